@@ -1,0 +1,28 @@
+#pragma once
+#include <cstdint>
+#include <vector>
+
+// The frame's time values, computed once per frame by the frame loop and read by every scene.
+struct BeatState {
+    double current_millis = 0.0;  // milliseconds since ts_start
+    double current_beat = 0.0;
+    double interbeat = 0.0;       // fractional part of the beat (negative below beat 0)
+    double interbeat2 = 0.0;      // fractional part of beat / 2
+    double rvr_interbeat = 0.0;   // 1 - interbeat
+    double flash_beat = 0.0;      // rvr_interbeat inside the pulse windows, else 0
+};
+
+// Tightly packed 8-bit RGBA, rows bottom-up (first row in memory is the bottom of the picture),
+// the order glDrawPixels and glTexImage2D expect.
+struct RgbaImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;
+};
+
+// A GL texture name with the pixel size of its image.
+struct TextureInfo {
+    unsigned int texture = 0;
+    int width = 0;
+    int height = 0;
+};

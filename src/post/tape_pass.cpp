@@ -1,0 +1,125 @@
+#include "post/tape_pass.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "geometry/logo.hpp"
+
+namespace {
+
+bool read_whole_file(const char* path, std::string& bytes, std::string& error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = std::strerror(errno);
+        return false;
+    }
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        error = "read error";
+        return false;
+    }
+    return true;
+}
+
+std::string one_line(std::string log) {
+    for (char& c : log) {
+        if (c == '\n' || c == '\r') c = ' ';
+    }
+    while (!log.empty() && log.back() == ' ') log.pop_back();
+    return log.empty() ? "no log" : log;
+}
+
+// Compiles one stage from a source file; empty string on success, else the failure line.
+std::string compile_stage(GLuint shader, const char* path) {
+    std::string source, error;
+    if (!read_whole_file(path, source, error)) return std::string("zuno-vesk-12: ") + path + ": " + error;
+    if (source.empty()) return std::string("zuno-vesk-12: ") + path + ": empty shader source";
+    const GLchar* text = source.data();
+    const GLint length = static_cast<GLint>(source.size());
+    glShaderSource(shader, 1, &text, &length);
+    glCompileShader(shader);
+    GLint ok = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (ok == GL_TRUE) return {};
+    GLint log_length = 0;
+    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &log_length);
+    std::string log(static_cast<std::size_t>(log_length > 0 ? log_length : 1), '\0');
+    glGetShaderInfoLog(shader, static_cast<GLsizei>(log.size()), nullptr, log.data());
+    log.resize(std::strlen(log.c_str()));
+    return std::string("zuno-vesk-12: ") + path + ": compile failed: " + one_line(log);
+}
+
+}  // namespace
+
+std::string build_tape_program(TapePass& pass) {
+    pass.program_ref = glCreateProgram();
+    const GLuint vert = glCreateShader(GL_VERTEX_SHADER);
+    if (std::string error = compile_stage(vert, "data/default.vert"); !error.empty()) return error;
+    const GLuint frag = glCreateShader(GL_FRAGMENT_SHADER);
+    if (std::string error = compile_stage(frag, "data/vhs.frag"); !error.empty()) return error;
+    glAttachShader(pass.program_ref, vert);
+    glAttachShader(pass.program_ref, frag);
+    // The quad's corners come in through glVertex, which is generic attribute 0.
+    glBindAttribLocation(pass.program_ref, 0, "vp");
+    glLinkProgram(pass.program_ref);
+    GLint ok = GL_FALSE;
+    glGetProgramiv(pass.program_ref, GL_LINK_STATUS, &ok);
+    if (ok != GL_TRUE) {
+        GLint log_length = 0;
+        glGetProgramiv(pass.program_ref, GL_INFO_LOG_LENGTH, &log_length);
+        std::string log(static_cast<std::size_t>(log_length > 0 ? log_length : 1), '\0');
+        glGetProgramInfoLog(pass.program_ref, static_cast<GLsizei>(log.size()), nullptr, log.data());
+        log.resize(std::strlen(log.c_str()));
+        return "zuno-vesk-12: data/default.vert + data/vhs.frag: link failed: " + one_line(log);
+    }
+    pass.uTime = glGetUniformLocation(pass.program_ref, "beat");
+    pass.uTex = glGetUniformLocation(pass.program_ref, "tex");
+    pass.uResolution = glGetUniformLocation(pass.program_ref, "resolution");
+    pass.uDistortion = glGetUniformLocation(pass.program_ref, "distortion");
+    return {};
+}
+
+void run_tape_pass(const TapePass& pass, const BeatState& beat) {
+    {
+        // The frame as the scenes left it, bottom row first as the GL returns it.
+        std::vector<std::uint8_t> immediate_data(static_cast<std::size_t>(capture_width) * capture_height * 4);
+        glReadBuffer(GL_BACK);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, capture_width, capture_height, GL_RGBA, GL_UNSIGNED_BYTE, immediate_data.data());
+        glBindTexture(GL_TEXTURE_2D, pass.immediate_tex);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, capture_width, capture_height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     immediate_data.data());
+    }  // the captured bytes are released here, every frame
+
+    glClear(GL_COLOR_BUFFER_BIT);
+    glClear(GL_DEPTH_BUFFER_BIT);
+
+    glUseProgram(pass.program_ref);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, pass.immediate_tex);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, logo_tex.texture);
+
+    glUniform1f(pass.uTime, static_cast<GLfloat>(beat.current_beat));
+    glUniform1i(pass.uTex, 0);
+    glUniform2f(pass.uResolution, 1920.0f, 1080.0f);
+    glUniform1f(pass.uDistortion, beat.current_beat < 20.0 ? 1.0f : 0.0f);
+
+    glBegin(GL_QUADS);
+    glColor3f(1.0f, 1.0f, 1.0f);
+    glVertex3f(-1.0f, -1.0f, 0.0f);
+    glVertex3f(1.0f, -1.0f, 0.0f);
+    glVertex3f(1.0f, 1.0f, 0.0f);
+    glVertex3f(-1.0f, 1.0f, 0.0f);
+    glEnd();
+
+    // The next frame's scenes start on unit 0 with texture 0 and the fixed-function pipeline.
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glUseProgram(0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
