@@ -45,17 +45,19 @@ FrameOutcome run_frame(LoopState& state, const TapePass& pass, std::uint32_t tic
     beat.flash_beat = flash_beat_for(beat);
     state.beat = beat;
 
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    draw_scenes(state, beat);
+    run_tape_pass(pass, beat);
+    return FrameOutcome::running;
+}
 
+void draw_scenes(LoopState& state, const BeatState& beat) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     draw_tape_boot(beat);
     draw_title_cards(beat);
     draw_logo_reveal(beat);
     draw_flash(beat, state.flash_screen);
     draw_landscape(beat, state.field_scroll, state.scroll_lower, state.scroll_upper);
     draw_ball(beat);
-
-    run_tape_pass(pass, beat);
-    return FrameOutcome::running;
 }
 
 void write_farewell(std::ostream& out, const LoopState& state) {

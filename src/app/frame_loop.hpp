@@ -36,6 +36,9 @@ enum class FrameOutcome {
 FrameOutcome run_frame(LoopState& state, const TapePass& pass, std::uint32_t ticks,
                        std::span<const SDL_Event> events);
 
+// Steps 7-8: clears, then every scene in its fixed order, each deciding from its own window.
+void draw_scenes(LoopState& state, const BeatState& beat);
+
 // The event part of a frame alone. Returns true when the event ends the run.
 bool handle_event(LoopState& state, const SDL_Event& event);
 
