@@ -1,0 +1,37 @@
+#pragma once
+// Starting the real executable for end-to-end tests and collecting what it printed.
+#include <string>
+#include <vector>
+
+#include <sys/types.h>
+
+struct RunningIntro {
+    pid_t pid = -1;
+    std::string stdout_path;
+    std::string stderr_path;
+};
+
+struct IntroExit {
+    bool exited = false;  // ended through exit(), not by a signal
+    int status = -1;      // exit status when exited
+    int signal = 0;       // the signal that ended it otherwise
+    bool timed_out = false;
+    std::string out;
+    std::string err;
+};
+
+// Starts `executable` in `working_dir` with the extra environment entries ("NAME=value").
+RunningIntro start_intro(const std::string& executable, const std::string& working_dir,
+                         const std::vector<std::string>& extra_env = {"SDL_AUDIODRIVER=dummy"});
+
+// Waits up to timeout_ms for it to end (kills it after that) and reads its output.
+IntroExit wait_intro(RunningIntro& intro, int timeout_ms);
+
+// Runs a shell command (xdotool and the like); returns its exit status.
+int run_command(const std::string& command);
+
+// Waits until a visible window with this exact title exists on $DISPLAY.
+bool wait_for_window(const std::string& title, int timeout_ms);
+
+// Asks the window with this exact title to close, as a window manager's close button does.
+bool close_window(const std::string& title);

@@ -1,0 +1,67 @@
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include "support/process.hpp"
+
+namespace {
+
+Window find_window(Display* display, Window root, const std::string& title, bool visible_only) {
+    Window parent_return, root_return;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, root, &root_return, &parent_return, &children, &count) == 0) return 0;
+    Window found = 0;
+    for (unsigned int i = 0; i < count && found == 0; ++i) {
+        char* name = nullptr;
+        if (XFetchName(display, children[i], &name) && name != nullptr) {
+            XWindowAttributes attributes;
+            const bool visible = XGetWindowAttributes(display, children[i], &attributes) &&
+                                 attributes.map_state == IsViewable;
+            if (title == name && (visible || !visible_only)) found = children[i];
+            XFree(name);
+        }
+        if (found == 0) found = find_window(display, children[i], title, visible_only);
+    }
+    if (children != nullptr) XFree(children);
+    return found;
+}
+
+}  // namespace
+
+bool wait_for_window(const std::string& title, int timeout_ms) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    bool seen = false;
+    while (!seen && std::chrono::steady_clock::now() < deadline) {
+        seen = find_window(display, DefaultRootWindow(display), title, true) != 0;
+        if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    XCloseDisplay(display);
+    return seen;
+}
+
+bool close_window(const std::string& title) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return false;
+    const Window window = find_window(display, DefaultRootWindow(display), title, false);
+    if (window != 0) {
+        XEvent event;
+        std::memset(&event, 0, sizeof event);
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, window, False, NoEventMask, &event);
+        XFlush(display);
+    }
+    XCloseDisplay(display);
+    return window != 0;
+}
