@@ -1,5 +1,9 @@
 #include "scenes/landscape.hpp"
 
+#include "core/gl.hpp"
+#include "geometry/landscape_shapes.hpp"
+#include "geometry/logo.hpp"
+
 void advance_floor(double& field_scroll) {
     if (field_scroll >= -10.0)
         field_scroll = -20.0;
@@ -7,4 +11,48 @@ void advance_floor(double& field_scroll) {
         field_scroll += 0.05;
 }
 
-void draw_landscape(const BeatState&, double, ScrollerTrack&, ScrollerTrack&) {}
+void draw_landscape(const BeatState& beat, double field_scroll, ScrollerTrack& lower, ScrollerTrack& upper) {
+    if (beat.current_beat < 57.2) return;
+
+    // The depth test stays off: each item simply overdraws the ones before it, so the scrollers
+    // stand between the two mountain ranges and the logo in front of everything.
+    glPushMatrix();
+    glColor3d(0.87, 0 + beat.flash_beat, 0.87);
+    glRotated(100.0, 200.0, 0.0, 0.0);  // tips the floor's y axis towards the viewer
+    glTranslated(-40.0, field_scroll, 0.0);
+    draw_floor();
+    glPopMatrix();
+
+    glPushMatrix();
+    draw_sunset();
+    glBegin(GL_LINES);
+    glColor3d(1.0, 0.0, 1.0);
+    glVertex3d(3.7, 0.4, 0.0);
+    glVertex3d(-3.7, 0.4, 0.0);
+    glEnd();
+    glPopMatrix();
+
+    glPushMatrix();
+    draw_mountains_back();
+    glPopMatrix();
+
+    // Each track pushes, translates and pops on its own.
+    draw_scroller_track(lower);
+    draw_scroller_track(upper);
+
+    glPushMatrix();
+    draw_mountains_front();
+    glPopMatrix();
+
+    glPushMatrix();
+    glLineWidth(16.0f);
+    glTranslated(-0.5, -0.36, 0.8);
+    glColor3d(0.87, 0 + beat.flash_beat, 0.87);
+    draw_logo_lines();
+    glPopMatrix();
+
+    glPushMatrix();
+    glTranslated(0.0, 1.0, 0.0);
+    draw_logo();
+    glPopMatrix();
+}
