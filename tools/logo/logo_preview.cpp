@@ -1,0 +1,100 @@
+// zuno-logo-preview: shows data/zunologo.png as the intro places it, for judging the design.
+//
+//   zuno-logo-preview [output-directory]      default /tmp; run from the source root
+//
+// Writes two 1920 x 1080 pictures drawn by the intro's own start-up and drawing functions:
+//   logo-composition.png  the magenta triangle outline and the logo quad, blended over dark blue
+//   logo-landscape.png    the landscape scene on a beat of the pulse window, without the tape pass
+// SDL_VIDEODRIVER=offscreen and SDL_AUDIODRIVER=dummy let it run without a screen or sound card.
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include "app/beat_clock.hpp"
+#include "app/frame_loop.hpp"
+#include "app/startup.hpp"
+#include "core/gl.hpp"
+#include "geometry/logo.hpp"
+#include "scenes/landscape.hpp"
+
+namespace {
+
+bool save_back_buffer(const std::string& path) {
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(capture_width) * capture_height * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, capture_width, capture_height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, capture_width, capture_height, 32, SDL_PIXELFORMAT_RGBA32);
+    if (surface == nullptr) return false;
+    SDL_LockSurface(surface);
+    for (int y = 0; y < capture_height; ++y) {
+        // GL rows run bottom-up, the PNG's top-down.
+        std::memcpy(static_cast<unsigned char*>(surface->pixels) + y * surface->pitch,
+                    pixels.data() + static_cast<std::size_t>(capture_height - 1 - y) * capture_width * 4,
+                    static_cast<std::size_t>(capture_width) * 4);
+    }
+    SDL_UnlockSurface(surface);
+    const bool saved = IMG_SavePNG(surface, path.c_str()) == 0;
+    SDL_FreeSurface(surface);
+    return saved;
+}
+
+// The outline and the image as the landscape places them, with blending on as it is from the flash on.
+void draw_logo_composition() {
+    glClearColor(0.02f, 0.03f, 0.16f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glPushMatrix();
+    glLineWidth(16.0f);
+    glTranslated(-0.5, -0.36, 0.8);
+    glColor3d(0.87, 0.0, 0.87);
+    draw_logo_lines();
+    glPopMatrix();
+    glPushMatrix();
+    glTranslated(0.0, 1.0, 0.0);
+    draw_logo();
+    glPopMatrix();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string directory = argc > 1 ? argv[1] : "/tmp";
+    AppContext app;
+    LoopState state;
+    TapePass pass;
+    const std::string error = start_up(app, state, pass);
+    if (!error.empty()) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+
+    draw_logo_composition();
+    const std::string composition = directory + "/logo-composition.png";
+    if (!save_back_buffer(composition)) {
+        std::fprintf(stderr, "zuno-logo-preview: %s: %s\n", composition.c_str(), SDL_GetError());
+        shut_down(app);
+        return 1;
+    }
+
+    // A quarter of a beat into beat 100: the floor and the outline are still pulsing towards white.
+    BeatState beat = compute_beat_state((100.25 + bpm_sync) * 60000.0 / bpm);
+    beat.flash_beat = flash_beat_for(beat);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    draw_landscape(beat, state.field_scroll, state.scroll_lower, state.scroll_upper);
+    const std::string landscape = directory + "/logo-landscape.png";
+    if (!save_back_buffer(landscape)) {
+        std::fprintf(stderr, "zuno-logo-preview: %s: %s\n", landscape.c_str(), SDL_GetError());
+        shut_down(app);
+        return 1;
+    }
+    shut_down(app);
+    std::printf("zuno-logo-preview: wrote %s and %s\n", composition.c_str(), landscape.c_str());
+    return 0;
+}
