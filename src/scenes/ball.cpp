@@ -45,7 +45,7 @@ void draw_ball(const BeatState& beat) {
     const double scene_interp = (beat.current_beat - 217.0) / 63.0;
     glPushMatrix();
     glBindTexture(GL_TEXTURE_2D, 0);
-    // Left to right across the window, one bounce every two beats (3.14 as the bounce's half turn).
+    // Left to right across the window, bouncing once every two beats.
     glTranslated((scene_interp * 2.0 - 1.0) * 5.0, std::fabs(1.5 * std::sin(beat.interbeat2 * 3.14)) - 1.0, 0.0);
     glScaled(0.5, 0.5, 0.5);
     glRotated(16.0, 1.0, 0.0, 1.0);
