@@ -19,6 +19,11 @@ struct ScrollerTrack {
 ScrollerTrack make_lower_track();  // scroll_text at (-9.94, 1.0, -8.5)
 ScrollerTrack make_upper_track();  // scroll_text2 at (-9.94, 4.68, -8.5)
 
+// Alpha test reference of the scrollers: glyph pixels of coverage 128/255 and more pass, 127 and
+// less are cut away. It sits just below one half because drivers that compare in 8 bits
+// (llvmpipe) round 0.5 up to 128 and would then cut coverage 128 as well.
+constexpr float scroller_alpha_ref = 0.499f;
+
 // Draws textString from column scroll_value on; 0 once the message has run out, else 1.
 int draw_scroller(double posx, double posy, double posz, const std::string& textString, int scroll_value);
 
