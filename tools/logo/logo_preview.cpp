@@ -42,12 +42,15 @@ bool save_back_buffer(const std::string& path) {
     return saved;
 }
 
-// The outline and the image as the landscape places them, with blending on as it is from the flash on.
+// The outline and the image as the landscape places them, with the GL switches it runs under:
+// blending from the flash on, and the scrollers' alpha test, which drops alpha of one half or less.
 void draw_logo_composition() {
     glClearColor(0.02f, 0.03f, 0.16f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GREATER, 0.5f);
     glPushMatrix();
     glLineWidth(16.0f);
     glTranslated(-0.5, -0.36, 0.8);

@@ -280,9 +280,25 @@ float sunset_cut(int y, int top, int bottom) {
     return 1.0f;
 }
 
-void draw_glow(Canvas& canvas, const Layer& glow, Colour colour, float strength) {
+// The glow as stepped bands around the ink, each a little fainter than the one inside it. In the
+// landscape the alpha test lets only alpha above one half through, so a soft glow would be cut to a
+// hard edge anyway: the bands stay above that line and end cleanly, a halo in the poster style.
+void draw_halo(Canvas& canvas, const Layer& distance, float inner_radius, float band, Colour inner, Colour outer) {
+    static const float band_alpha[] = {0.92f, 0.76f, 0.60f};
+    constexpr int bands = static_cast<int>(std::size(band_alpha));
     for (int y = 0; y < canvas.height; ++y) {
-        for (int x = 0; x < canvas.width; ++x) paint(canvas, x, y, colour, strength * at(glow, x, y));
+        for (int x = 0; x < canvas.width; ++x) {
+            const float d = at(distance, x, y) - inner_radius;
+            if (d > band * bands + 0.5f) continue;
+            const int index = std::clamp(static_cast<int>(d / band), 0, bands - 1);
+            // Each step down is anti-aliased over one pixel.
+            float alpha = band_alpha[0];
+            for (int k = 0; k < bands; ++k) {
+                const float next = k + 1 < bands ? band_alpha[k + 1] : 0.0f;
+                alpha += (next - band_alpha[k]) * clamp01(d - static_cast<float>(k + 1) * band + 0.5f);
+            }
+            paint(canvas, x, y, mix(inner, outer, static_cast<float>(index) / (bands - 1)), alpha);
+        }
     }
 }
 
@@ -313,7 +329,7 @@ void draw_chrome_word(Canvas& canvas, const Layer& thin) {
     const Layer keyline = grow(mask, distance, 3.0f);
     const Layer soft = gaussian_blur(mask, 2.5f);
 
-    draw_glow(canvas, gaussian_blur(outline, 10.0f), Colour{1.0f, 0.15f, 0.75f}, 0.9f);
+    draw_halo(canvas, distance, 8.0f, 3.0f, Colour{1.0f, 0.25f, 0.80f}, Colour{0.55f, 0.05f, 0.60f});
     draw_horizon_streak(canvas, static_cast<float>(box.top) + 0.54f * static_cast<float>(box.bottom - box.top), 470.0f);
 
     // Light from the upper left and in front, for a bevel along the letters' edges.
@@ -354,7 +370,7 @@ void draw_chrome_word(Canvas& canvas, const Layer& thin) {
 void draw_neon_word(Canvas& canvas, const Layer& mask) {
     const Layer distance = distance_to_ink(mask);
     const Layer tube = grow(mask, distance, 3.0f);
-    draw_glow(canvas, gaussian_blur(grow(mask, distance, 5.0f), 7.0f), Colour{0.0f, 0.85f, 1.0f}, 0.95f);
+    draw_halo(canvas, distance, 3.0f, 3.0f, Colour{0.0f, 0.80f, 1.0f}, Colour{0.0f, 0.35f, 0.75f});
     for (int y = 0; y < canvas.height; ++y) {
         for (int x = 0; x < canvas.width; ++x) {
             paint(canvas, x, y, Colour{0.15f, 0.95f, 1.0f}, at(tube, x, y));
@@ -433,8 +449,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::string error;
-    TTF_Font* title_face = open_at_cap_height(font_path, "ZUNO", 150, error);
-    TTF_Font* sub_face = title_face != nullptr ? open_at_cap_height(font_path, "VESK-12", 46, error) : nullptr;
+    TTF_Font* title_face = open_at_cap_height(font_path, "ZUNO", 136, error);
+    TTF_Font* sub_face = title_face != nullptr ? open_at_cap_height(font_path, "VESK-12", 40, error) : nullptr;
     if (title_face == nullptr || sub_face == nullptr) {
         std::fprintf(stderr, "zuno-logo: %s: %s\n", font_path, error.c_str());
         return 1;
@@ -442,16 +458,16 @@ int main(int argc, char** argv) {
     Layer title_text;
     Layer sub_text;
     if (!render_text_mask(title_face, "ZUNO", 14, title_text, error) ||
-        !render_text_mask(sub_face, "VESK-12", 22, sub_text, error)) {
+        !render_text_mask(sub_face, "VESK-12", 16, sub_text, error)) {
         std::fprintf(stderr, "zuno-logo: %s: %s\n", font_path, error.c_str());
         return 1;
     }
 
     Canvas canvas{logo_width, logo_height, std::vector<float>(static_cast<std::size_t>(logo_width) * logo_height * 4, 0.0f)};
-    const Layer title = place_mask(title_text, 512.0f, 236.0f, 0.2f);
-    const Layer sub = place_mask(sub_text, 512.0f, 448.0f, 0.2f);
-    draw_neon_word(canvas, sub);
+    const Layer title = place_mask(title_text, 512.0f, 214.0f, 0.2f);
+    const Layer sub = place_mask(sub_text, 512.0f, 326.0f, 0.2f);
     draw_chrome_word(canvas, title);
+    draw_neon_word(canvas, sub);
     const InkBox title_box = ink_box(title);
     draw_sparkle(canvas, static_cast<float>(title_box.right) - 40.0f, static_cast<float>(title_box.top) + 6.0f, 44.0f);
 
