@@ -198,7 +198,8 @@ TEST(Logo, LeavesTheTriangleOutlinesApexAndBaseInSight) {
     std::string error;
     ASSERT_TRUE(load_rgba_image("data/zunologo.png", logo, error)) << error;
     // The outline is drawn behind the image, translated by (-0.5, -0.36, 0.8): seen in the image's
-    // z = 0 plane it is enlarged by 5 / 4.2. Where its apex and base lie, the image must let it show.
+    // z = 0 plane it is enlarged by 5 / 4.2. Where its apex and base lie, the image must let it show:
+    // under the landscape's alpha test, texels of alpha one half or less are not drawn at all.
     const double scale = 5.0 / 4.2;
     struct Point {
         const char* name;
@@ -207,8 +208,38 @@ TEST(Logo, LeavesTheTriangleOutlinesApexAndBaseInSight) {
     for (const Point& p : {Point{"apex", 0.0, 1.13 * scale}, Point{"base, middle", 0.0, 0.64 * scale},
                            Point{"base, left third", -0.17 * scale, 0.64 * scale},
                            Point{"base, right third", 0.17 * scale, 0.64 * scale}}) {
-        EXPECT_LT(logo_alpha_at(logo, p.x, p.y), 160) << p.name;
+        EXPECT_LE(logo_alpha_at(logo, p.x, p.y), 128) << p.name;
     }
+}
+
+TEST(Logo, StaysAboveTheLowerScrollersText) {
+    ASSERT_EQ(TTF_Init(), 0) << TTF_GetError();
+    TTF_Font* face = TTF_OpenFont("data/rocketrinder.ttf", 64);
+    ASSERT_NE(face, nullptr) << TTF_GetError();
+    int w = 0, h = 0, top = 0;
+    ASSERT_GT(inked_pixels(face, "ZUNO GREETINGS", &w, &h, &top), 0) << TTF_GetError();
+    TTF_CloseFont(face);
+    TTF_Quit();
+    // The lower scroller's block starts about 640 pixels up a 1080-pixel screen; its capitals reach
+    // (h - top) pixels higher. At the logo's depth a scene unit is 540 / 2.0711 pixels.
+    const double text_top = (640.0 + (h - top) - 540.0) / (540.0 / 2.0711);
+
+    RgbaImage logo;
+    std::string error;
+    ASSERT_TRUE(load_rgba_image("data/zunologo.png", logo, error)) << error;
+    const double half_height = static_cast<double>(logo.height) / logo.width;
+    int lowest_visible_row = logo.height;  // rows bottom-up; the first one drawn under the alpha test
+    for (int row = 0; row < logo.height && lowest_visible_row == logo.height; ++row) {
+        for (int x = 0; x < logo.width; ++x) {
+            if (logo.pixels[(static_cast<std::size_t>(row) * logo.width + x) * 4 + 3] > 128) {
+                lowest_visible_row = row;
+                break;
+            }
+        }
+    }
+    ASSERT_LT(lowest_visible_row, logo.height) << "nothing of the logo is visible";
+    const double lowest_y = 1.0 - half_height + 2.0 * half_height * lowest_visible_row / logo.height;
+    EXPECT_GT(lowest_y, text_top) << "the logo reaches down into the scroller's text";
 }
 
 }  // namespace
