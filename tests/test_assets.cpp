@@ -169,7 +169,7 @@ TEST(Logo, IsRgbaWithRealTransparencyAndASaneSize) {
     EXPECT_LE(logo.width, 4096);
     EXPECT_LE(logo.height, 4096);
     // The quad is 2 units wide and 2 / aspect high: an aspect of 1 to 4 keeps it between 2 and
-    // 0.5 units, room for the wordmark around the outline without reaching the horizon.
+    // 0.5 units high, a landscape frame for a wordmark.
     const double aspect = static_cast<double>(logo.width) / logo.height;
     EXPECT_GE(aspect, 1.0);
     EXPECT_LE(aspect, 4.0);
