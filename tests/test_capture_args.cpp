@@ -1,0 +1,268 @@
+// zuno-capture's command line, its fake clock, and stepping through frames without drawing them.
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/beat_clock.hpp"
+#include "capture_options.hpp"
+#include "core/gl.hpp"
+#include "offline_run.hpp"
+#include "support/harness.hpp"
+#include "text/text_image.hpp"
+
+namespace {
+
+struct GoodArgs {
+    std::vector<std::string> args;
+    CaptureOutput output;
+    std::string path;
+    double from, to, still;
+    int fps, shrink;
+};
+
+TEST(CaptureArgs, AcceptedCommandLines) {
+    const GoodArgs cases[] = {
+        {{"--mp4", "out.mp4"}, CaptureOutput::mp4, "out.mp4", -0.1, 360.0, 0.0, 60, 1},
+        {{"--frames", "dir", "--from", "57", "--to", "60.5", "--fps", "50"}, CaptureOutput::frames, "dir", 57.0, 60.5, 0.0, 50, 1},
+        {{"--fps", "30", "--from", "-0.1", "--mp4", "a.mp4", "--shrink", "4"}, CaptureOutput::mp4, "a.mp4", -0.1, 360.0, 0.0, 30, 4},
+        {{"--out", "s.png", "--still", "217.25"}, CaptureOutput::still, "s.png", -0.1, 360.0, 217.25, 60, 1},
+        {{"--still", "-0.05", "--out", "t.png", "--shrink", "16", "--fps", "240"}, CaptureOutput::still, "t.png", -0.1, 360.0, -0.05, 240, 16},
+    };
+    for (const GoodArgs& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        CaptureOptions o;
+        std::string error;
+        ASSERT_TRUE(parse_capture_args(c.args, o, error)) << error;
+        EXPECT_EQ(o.output, c.output);
+        EXPECT_EQ(o.path, c.path);
+        EXPECT_EQ(o.from_beat, c.from);
+        EXPECT_EQ(o.to_beat, c.to);
+        EXPECT_EQ(o.still_beat, c.still);
+        EXPECT_EQ(o.fps, c.fps);
+        EXPECT_EQ(o.shrink, c.shrink);
+        EXPECT_FALSE(o.help);
+    }
+
+    CaptureOptions o;
+    std::string error;
+    ASSERT_TRUE(parse_capture_args({"--mp4", "x.mp4", "--help"}, o, error));
+    EXPECT_TRUE(o.help);
+}
+
+TEST(CaptureArgs, RejectedCommandLinesSayWhy) {
+    const std::pair<std::vector<std::string>, const char*> cases[] = {
+        {{}, "nothing to write"},
+        {{"--fps", "60"}, "nothing to write"},
+        {{"--mp4"}, "--mp4 needs a value"},
+        {{"--mp4", ""}, "--mp4 needs a value"},
+        {{"--mp4", "a.mp4", "--frames", "d"}, "only one of"},
+        {{"--mp4", "a.mp4", "--fps", "0"}, "--fps: '0'"},
+        {{"--mp4", "a.mp4", "--fps", "241"}, "--fps: '241'"},
+        {{"--mp4", "a.mp4", "--fps", "29.97"}, "--fps: '29.97'"},
+        {{"--mp4", "a.mp4", "--fps", "60x"}, "--fps: '60x'"},
+        {{"--mp4", "a.mp4", "--shrink", "0"}, "--shrink: '0'"},
+        {{"--mp4", "a.mp4", "--from", "abc"}, "--from: 'abc' is not a beat number"},
+        {{"--mp4", "a.mp4", "--from", "nan"}, "--from: 'nan' is not a beat number"},
+        {{"--mp4", "a.mp4", "--from", "-0.2"}, "--from: beat outside"},
+        {{"--mp4", "a.mp4", "--from", "359.5"}, "--from: beat outside"},
+        {{"--mp4", "a.mp4", "--from", "60", "--to", "60"}, "--to must be later"},
+        {{"--mp4", "a.mp4", "--out", "x.png"}, "--out names the PNG of --still"},
+        {{"--still", "12"}, "--still needs --out"},
+        {{"--still", "359.5", "--out", "s.png"}, "outside the sequence"},
+        {{"--still", "12", "--out", "s.png", "--from", "3"}, "do not apply to --still"},
+        {{"--mp4", "a.mp4", "--speed", "2"}, "unknown option '--speed'"},
+        {{"out.mp4"}, "unknown option 'out.mp4'"},
+    };
+    for (const auto& [args, message] : cases) {
+        CaptureOptions o;
+        std::string error;
+        EXPECT_FALSE(parse_capture_args(args, o, error)) << message;
+        EXPECT_NE(error.find(message), std::string::npos) << "got: " << error;
+    }
+}
+
+TEST(FakeClock, EveryFrameShowsItsExactTimeAndRangesStartAtTheirBeat) {
+    LoopState state;
+    for (int fps : {60, 50, 24, 7}) {
+        for (long n : {0L, 1L, 2L, 3L, 59L, 1001L, 12945L}) {
+            const std::uint32_t ticks = set_fake_clock(state, frame_millis(n, fps));
+            const double millis = static_cast<double>(ticks) - state.ts_start;
+            EXPECT_EQ(millis, static_cast<double>(n) * 1000.0 / fps) << fps << " fps, frame " << n;
+            EXPECT_LE(state.ts_start, 0.0);
+            EXPECT_GT(state.ts_start, -1.0);
+        }
+    }
+
+    // The first frame of a range is the first whose beat is at least the range's start.
+    for (int fps : {60, 50, 30}) {
+        for (double beat : {-0.1, 0.0, 0.5, 20.0, 57.2, 217.0, 280.0}) {
+            const long n = first_frame_at(beat, fps);
+            EXPECT_GE(compute_beat_state(frame_millis(n, fps)).current_beat, beat) << fps << " fps, beat " << beat;
+            if (n > 0) {
+                EXPECT_LT(compute_beat_state(frame_millis(n - 1, fps)).current_beat, beat);
+            }
+        }
+    }
+    // The beat clock inverted lands on the beat itself, also where the decimal does not survive the round trip.
+    for (double beat : {57.2, 88.0, 217.0, 0.3}) EXPECT_GE(compute_beat_state(millis_for_beat(beat)).current_beat, beat);
+    EXPECT_EQ(compute_beat_state(millis_for_beat(0.5)).current_millis, 360.0);
+
+    // The sequence ends at beat 359.5 = 215760 ms: frame 12945.6 at 60 fps, frame 10788 exactly at 50 fps.
+    EXPECT_EQ(end_frame(60), 12946);
+    EXPECT_EQ(end_frame(50), 10788);
+}
+
+// The GL state that outlives a frame, and the per-run counters.
+struct Snapshot {
+    GLboolean blend, alpha_test, depth_test;
+    GLint blend_src, blend_dst, alpha_func, active_unit, texture0, texture1, program;
+    GLfloat alpha_ref;
+    double field_scroll, flash_screen;
+    int lower_index, lower_offset, upper_index, upper_offset;
+};
+
+Snapshot snapshot(const LoopState& state) {
+    Snapshot s{};
+    s.blend = glIsEnabled(GL_BLEND);
+    s.alpha_test = glIsEnabled(GL_ALPHA_TEST);
+    s.depth_test = glIsEnabled(GL_DEPTH_TEST);
+    glGetIntegerv(GL_BLEND_SRC_RGB, &s.blend_src);
+    glGetIntegerv(GL_BLEND_DST_RGB, &s.blend_dst);
+    glGetIntegerv(GL_ALPHA_TEST_FUNC, &s.alpha_func);
+    glGetFloatv(GL_ALPHA_TEST_REF, &s.alpha_ref);
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &s.active_unit);
+    glActiveTexture(GL_TEXTURE1);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &s.texture1);
+    glActiveTexture(GL_TEXTURE0);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &s.texture0);
+    glActiveTexture(static_cast<GLenum>(s.active_unit));
+    glGetIntegerv(GL_CURRENT_PROGRAM, &s.program);
+    s.field_scroll = state.field_scroll;
+    s.flash_screen = state.flash_screen;
+    s.lower_index = state.scroll_lower.index;
+    s.lower_offset = state.scroll_lower.offset;
+    s.upper_index = state.scroll_upper.index;
+    s.upper_offset = state.scroll_upper.offset;
+    return s;
+}
+
+void restore_gl(const Snapshot& s) {
+    s.blend ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
+    s.alpha_test ? glEnable(GL_ALPHA_TEST) : glDisable(GL_ALPHA_TEST);
+    s.depth_test ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
+    glBlendFunc(static_cast<GLenum>(s.blend_src), static_cast<GLenum>(s.blend_dst));
+    glAlphaFunc(static_cast<GLenum>(s.alpha_func), s.alpha_ref);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(s.texture1));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(s.texture0));
+    glActiveTexture(static_cast<GLenum>(s.active_unit));
+    glUseProgram(static_cast<GLuint>(s.program));
+}
+
+void expect_same(const Snapshot& a, const Snapshot& b) {
+    EXPECT_EQ(a.blend, b.blend);
+    EXPECT_EQ(a.alpha_test, b.alpha_test);
+    EXPECT_EQ(a.depth_test, b.depth_test);
+    EXPECT_EQ(a.blend_src, b.blend_src);
+    EXPECT_EQ(a.blend_dst, b.blend_dst);
+    EXPECT_EQ(a.alpha_func, b.alpha_func);
+    EXPECT_EQ(a.alpha_ref, b.alpha_ref);
+    EXPECT_EQ(a.active_unit, b.active_unit);
+    EXPECT_EQ(a.texture0, b.texture0);
+    EXPECT_EQ(a.texture1, b.texture1);
+    EXPECT_EQ(a.program, b.program);
+    EXPECT_EQ(a.field_scroll, b.field_scroll);
+    EXPECT_EQ(a.flash_screen, b.flash_screen);
+    EXPECT_EQ(a.lower_index, b.lower_index);
+    EXPECT_EQ(a.lower_offset, b.lower_offset);
+    EXPECT_EQ(a.upper_index, b.upper_index);
+    EXPECT_EQ(a.upper_offset, b.upper_offset);
+}
+
+struct SkipCase {
+    const char* what;
+    int fps;
+    double from_beat, to_beat;
+    int lower_left, upper_left;  // pixels of message left on each track at the start; 0 keeps the state as it is
+};
+
+// Stepping through frames without drawing them must leave the run exactly where drawing every frame
+// leaves it: the counters, the GL switches that outlive a frame, and so the next frame's pixels.
+TEST(SkipFrames, LeavesTheRunAsDrawingEveryFrameDoes) {
+    Harness& h = started_intro();
+    ASSERT_EQ(h.error, "");
+    const SkipCase cases[] = {
+        // From start-up: the first frame still has the logo texture bound.
+        {"boot", 10, -0.1, 3.0, 0, 0},
+        // Flash (blending on for good), landscape (alpha test on for good), and both scrollers
+        // running out of their message on different frames.
+        {"flash and scroller wrap", 10, 55.5, 60.5, 12, 27},
+    };
+    for (const SkipCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const long from = first_frame_at(c.from_beat, c.fps);
+        const long to = first_frame_at(c.to_beat, c.fps);
+        if (from > 0) {
+            ASSERT_TRUE(skip_frames(h.state, h.pass, 0, from, c.fps));
+        }
+        if (c.lower_left > 0) {
+            const ScrollerTrack& t = h.state.scroll_lower;
+            h.state.scroll_lower.offset = render_text_image(font, (*t.messages)[t.index], TextMode::see_through).width - c.lower_left;
+        }
+        if (c.upper_left > 0) {
+            const ScrollerTrack& t = h.state.scroll_upper;
+            h.state.scroll_upper.offset = render_text_image(font, (*t.messages)[t.index], TextMode::see_through).width - c.upper_left;
+        }
+        const LoopState start = h.state;
+        const Snapshot start_gl = snapshot(start);
+
+        for (long n = from; n < to; ++n) {
+            const std::uint32_t ticks = set_fake_clock(h.state, frame_millis(n, c.fps));
+            ASSERT_EQ(run_frame(h.state, h.pass, ticks, {}), FrameOutcome::running);
+        }
+        const Snapshot drawn = snapshot(h.state);
+        std::uint32_t ticks = set_fake_clock(h.state, frame_millis(to, c.fps));
+        ASSERT_EQ(run_frame(h.state, h.pass, ticks, {}), FrameOutcome::running);
+        std::vector<std::uint8_t> drawn_pixels;
+        read_frame(drawn_pixels);
+
+        h.state = start;
+        restore_gl(start_gl);
+        ASSERT_TRUE(skip_frames(h.state, h.pass, from, to, c.fps));
+        const Snapshot skipped = snapshot(h.state);
+        expect_same(drawn, skipped);
+        ticks = set_fake_clock(h.state, frame_millis(to, c.fps));
+        ASSERT_EQ(run_frame(h.state, h.pass, ticks, {}), FrameOutcome::running);
+        std::vector<std::uint8_t> skipped_pixels;
+        read_frame(skipped_pixels);
+        EXPECT_TRUE(drawn_pixels == skipped_pixels) << "the frame after the skip differs";
+
+        if (c.lower_left > 0) {
+            // The case is only worth its name if the wraps and the lasting switches happened.
+            EXPECT_EQ(drawn.lower_index, start.scroll_lower.index + 1);
+            EXPECT_EQ(drawn.upper_index, start.scroll_upper.index + 1);
+            EXPECT_TRUE(drawn.blend);
+            EXPECT_TRUE(drawn.alpha_test);
+            EXPECT_FALSE(start_gl.blend);
+        }
+    }
+}
+
+TEST(ShrinkImage, AveragesEachBlock) {
+    // 4 x 2 pixels, bottom row first; shrink 2 gives 2 x 1.
+    const std::vector<std::uint8_t> pixels = {
+        0, 0, 0, 255,   10, 20, 30, 255,   100, 0, 0, 0,   101, 0, 0, 0,
+        2, 4, 6, 255,   12, 24, 36, 255,   100, 0, 0, 0,   102, 0, 0, 1,
+    };
+    const RgbaImage out = shrink_image(pixels, 4, 2, 2);
+    ASSERT_EQ(out.width, 2);
+    ASSERT_EQ(out.height, 1);
+    const std::vector<std::uint8_t> expected = {6, 12, 18, 255, 101, 0, 0, 0};
+    EXPECT_EQ(out.pixels, expected);
+}
+
+}  // namespace

@@ -1,0 +1,433 @@
+// zuno-bench: what a frame of each section costs on the real GL path, how long start-up takes
+// (and so how far the picture runs ahead of the music), and the peak memory of a run.
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "app/beat_clock.hpp"
+#include "core/gl.hpp"
+#include "offline_run.hpp"
+#include "probe.hpp"
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* tool = "zuno-bench";
+constexpr int fps = 60;
+
+struct BenchOptions {
+    bool quick = false;
+    int samples = 60;       // frames per section
+    int startup_runs = 5;   // processes started for the start-up figures
+    bool help = false;
+    bool startup_child = false;
+};
+
+const char* usage = R"(zuno-bench: frame cost per section, start-up time and peak memory of the intro,
+on the real GL path at 1920x1080 with a fake 60 fps clock (frame n at n * 1000 / 60 ms).
+
+Usage: zuno-bench [--quick] [--samples N] [--startup-runs N]
+
+  (default)          draws every frame of the whole sequence (about 13000; minutes on llvmpipe),
+                     which also gives the frame-time spread and the peak memory of a full run
+  --quick            draws only the sampled frames of each section and steps through the rest
+                     without drawing (a minute or so); memory is then that of the quick run
+  --samples N        frames sampled per section (default 60; the flash has its own 72)
+  --startup-runs N   start-ups timed, each in a new process (default 5)
+  --help             this text
+
+Output: one line per figure, "figure NAME=VALUE UNIT", then a readable table on stdout.
+Run from the source tree (data/ is read from the working directory), under Xvfb or with
+SDL_VIDEODRIVER=offscreen; sound goes to SDL's dummy driver.
+)";
+
+bool parse_int(const std::string& text, int& value) {
+    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && ptr == text.data() + text.size();
+}
+
+bool parse_bench_args(const std::vector<std::string>& args, BenchOptions& o, std::string& error) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--help" || a == "-h") {
+            o.help = true;
+        } else if (a == "--quick") {
+            o.quick = true;
+        } else if (a == "--startup-child") {
+            o.startup_child = true;
+        } else if (a == "--samples" || a == "--startup-runs") {
+            int& value = a == "--samples" ? o.samples : o.startup_runs;
+            if (i + 1 >= args.size() || !parse_int(args[i + 1], value) || value < 1 || value > 10000) {
+                error = a + " needs a whole number from 1 to 10000";
+                return false;
+            }
+            ++i;
+        } else {
+            error = "unknown option '" + a + "' (see --help)";
+            return false;
+        }
+    }
+    return true;
+}
+
+double ms_between(probe_clock::time_point a, probe_clock::time_point b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+double median(std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
+}
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    const std::size_t i = static_cast<std::size_t>(std::ceil(p / 100.0 * static_cast<double>(v.size()))) - 1;
+    return v[std::min(i, v.size() - 1)];
+}
+
+std::string fixed(double value, int decimals) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+    return buf;
+}
+
+void figure(const std::string& name, double value, const char* unit, int decimals = 2) {
+    std::cout << "figure " << name << "=" << fixed(value, decimals) << " " << unit << '\n';
+}
+
+std::int64_t monotonic_ns() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// ---- Start-up ---------------------------------------------------------------------------------
+
+// The child: the intro's start-up and its first frame exactly as the executable runs them.
+int startup_child() {
+    const std::int64_t at_main = monotonic_ns();
+    AppContext app;
+    LoopState state;
+    TapePass pass;
+    if (std::string failure = start_offline(app, state, pass); !failure.empty()) {
+        std::cerr << failure << '\n';
+        shut_down(app);
+        return 1;
+    }
+    const std::int64_t ready = monotonic_ns();
+    std::vector<SDL_Event> events;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) events.push_back(event);
+    run_frame(state, pass, SDL_GetTicks(), events);
+    SDL_GL_SwapWindow(app.window);
+    glFinish();
+    const std::int64_t first_frame = monotonic_ns();
+    const double steps_7_13_ms = ms_between(probe.first_font_open, probe.play_music);
+    const double ticks_lead_ms = static_cast<double>(probe.play_music_ticks) - state.ts_start;
+    std::cout << "startup " << at_main << " " << ready << " " << first_frame << " " << fixed(steps_7_13_ms, 4) << " "
+              << fixed(ticks_lead_ms, 1) << std::endl;
+    shut_down(app);
+    return 0;
+}
+
+struct StartupSample {
+    double to_main_ms, start_up_ms, to_first_frame_ms, steps_7_13_ms, ticks_lead_ms;
+};
+
+bool run_startup_child(StartupSample& sample, std::string& error) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+        error = "pipe failed";
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    char exe[] = "/proc/self/exe";
+    char flag[] = "--startup-child";
+    char* argv[] = {exe, flag, nullptr};
+    const std::int64_t spawned = monotonic_ns();
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, exe, &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (rc != 0) {
+        close(fds[0]);
+        error = std::string("cannot start the start-up probe: ") + std::strerror(rc);
+        return false;
+    }
+    std::string out;
+    char buf[512];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0) out.append(buf, static_cast<std::size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    std::istringstream in(out);
+    std::string word;
+    std::int64_t at_main = 0, ready = 0, first = 0;
+    double steps = 0, lead = 0;
+    if (!(in >> word >> at_main >> ready >> first >> steps >> lead) || word != "startup" || status != 0) {
+        error = "the start-up probe failed";
+        return false;
+    }
+    sample = {(at_main - spawned) / 1e6, (ready - at_main) / 1e6, (first - spawned) / 1e6, steps, lead};
+    return true;
+}
+
+// ---- Frames -----------------------------------------------------------------------------------
+
+struct Section {
+    const char* name = "";   // figure name
+    const char* label = "";  // table label
+    double start_beat = 0.0;
+    long first = 0, stop = 0;  // sampled frames [first, stop)
+    std::vector<double> frame_ms, floor_ms, cpu_ms, text_ms, draw_pixels_ms, swap_ms;
+    std::vector<double> read_ms, upload_ms, quad_ms;  // the floor's three parts
+};
+
+// The tape pass alone on an empty frame: the step-7 clear, capture, clears, shader quad.
+void time_floor(Section& s, const TapePass& pass, const BeatState& beat) {
+    probe.reset_frame();
+    const auto t0 = probe_clock::now();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    run_tape_pass(pass, beat);
+    glFinish();
+    const auto t1 = probe_clock::now();
+    const double total = ms_between(t0, t1);
+    s.floor_ms.push_back(total);
+    s.read_ms.push_back(probe.read_pixels_ns / 1e6);
+    s.upload_ms.push_back(probe.tex_image_ns / 1e6);
+    s.quad_ms.push_back(total - (probe.read_pixels_ns + probe.tex_image_ns) / 1e6);
+}
+
+struct RunResult {
+    std::vector<double> all_frame_ms;  // frame + swap of every drawn frame
+    long frames_drawn = 0;
+    double wall_s = 0.0;
+};
+
+RunResult run_sequence(const BenchOptions& o, std::vector<Section>& sections, LoopState& state, const TapePass& pass,
+                       SDL_Window* window) {
+    RunResult result;
+    const auto run_start = probe_clock::now();
+    const long end = end_frame(fps);
+    std::size_t next = 0;  // next section not yet finished
+    for (long n = 0; n < end; ++n) {
+        while (next < sections.size() && n >= sections[next].stop) ++next;
+        const bool sampled = next < sections.size() && n >= sections[next].first;
+        if (o.quick && !sampled) {
+            if (next >= sections.size()) break;
+            skip_frames(state, pass, n, sections[next].first, fps);
+            n = sections[next].first - 1;
+            continue;
+        }
+        probe.reset_frame();
+        const std::uint32_t ticks = set_fake_clock(state, frame_millis(n, fps));
+        const auto t0 = probe_clock::now();
+        if (run_frame(state, pass, ticks, {}) != FrameOutcome::running) break;
+        glFinish();
+        const auto t1 = probe_clock::now();
+        const Probe seen = probe;
+        SDL_GL_SwapWindow(window);
+        glFinish();
+        const auto t2 = probe_clock::now();
+        SDL_PumpEvents();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        ++result.frames_drawn;
+        result.all_frame_ms.push_back(ms_between(t0, t2));
+        if (!sampled) continue;
+
+        Section& s = sections[next];
+        s.frame_ms.push_back(ms_between(t0, t1));
+        s.swap_ms.push_back(ms_between(t1, t2));
+        // Main-thread time up to the capture, less the GL's own intake of pixel blocks: the
+        // program's text imaging, conversion and geometry submission.
+        const double before_capture = seen.read_pixels_calls > 0 ? ms_between(t0, seen.first_read_pixels) : 0.0;
+        s.cpu_ms.push_back(before_capture - seen.draw_pixels_ns / 1e6);
+        s.text_ms.push_back(seen.text_ns / 1e6);
+        s.draw_pixels_ms.push_back(seen.draw_pixels_ns / 1e6);
+        time_floor(s, pass, state.beat);
+    }
+    result.wall_s = std::chrono::duration<double>(probe_clock::now() - run_start).count();
+    return result;
+}
+
+std::vector<Section> make_sections(int samples) {
+    const struct {
+        const char *name, *label;
+        double start_beat;
+    } chosen[] = {
+        {"tape_boot", "tape boot", 2.0},      {"title_cards", "title cards", 12.0},
+        {"logo_reveal", "logo reveal", 40.0}, {"flash", "flash", 56.5},
+        {"landscape", "landscape", 120.0},    {"ball", "landscape + ball", 240.0},
+    };
+    std::vector<Section> sections;
+    for (const auto& c : chosen) {
+        Section s;
+        s.name = c.name;
+        s.label = c.label;
+        s.start_beat = c.start_beat;
+        sections.push_back(s);
+    }
+    for (Section& s : sections) {
+        s.first = first_frame_at(s.start_beat, fps);
+        s.stop = s.first + samples;
+        if (std::strcmp(s.name, "flash") == 0) {
+            // Every frame of the flash's window, rounded beats 57 and 58.
+            while (rounded_beat(compute_beat_state(frame_millis(s.first, fps))) < 57) ++s.first;
+            s.stop = s.first;
+            while (rounded_beat(compute_beat_state(frame_millis(s.stop, fps))) <= 58) ++s.stop;
+        }
+    }
+    return sections;
+}
+
+long peak_rss_kib() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    BenchOptions o;
+    std::string error;
+    if (!parse_bench_args(std::vector<std::string>(argv + 1, argv + argc), o, error)) {
+        std::cerr << tool << ": " << error << '\n';
+        return 1;
+    }
+    if (o.help) {
+        std::cout << usage;
+        return 0;
+    }
+    if (o.startup_child) return startup_child();
+
+    // Start-up, each in a fresh process.
+    std::vector<StartupSample> starts;
+    for (int i = 0; i < o.startup_runs; ++i) {
+        StartupSample sample{};
+        if (!run_startup_child(sample, error)) {
+            std::cerr << tool << ": " << error << '\n';
+            return 1;
+        }
+        starts.push_back(sample);
+        std::cerr << "start-up " << i + 1 << "/" << o.startup_runs << ": " << fixed(sample.to_first_frame_ms, 1)
+                  << " ms to the first frame\n";
+    }
+    auto pick = [&](double StartupSample::*field) {
+        std::vector<double> v;
+        for (const StartupSample& s : starts) v.push_back(s.*field);
+        return median(v);
+    };
+    const double to_first_frame = pick(&StartupSample::to_first_frame_ms);
+    const double to_main = pick(&StartupSample::to_main_ms);
+    const double start_up_ms = pick(&StartupSample::start_up_ms);
+    const double steps_7_13 = pick(&StartupSample::steps_7_13_ms);
+    const double ticks_lead = pick(&StartupSample::ticks_lead_ms);
+    const double ahead = steps_7_13 - bpm_sync * 60000.0 / bpm;
+
+    AppContext app;
+    LoopState state;
+    TapePass pass;
+    if (std::string failure = start_offline(app, state, pass); !failure.empty()) {
+        std::cerr << failure << '\n';
+        shut_down(app);
+        return 1;
+    }
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const std::string gl_renderer = renderer != nullptr ? renderer : "unknown";
+    std::vector<Section> sections = make_sections(o.samples);
+    std::cerr << (o.quick ? "sampled frames of each section...\n" : "every frame of the sequence...\n");
+    const RunResult run = run_sequence(o, sections, state, pass, app.window);
+    const long rss = peak_rss_kib();
+    shut_down(app);
+
+    // Figures, one per line.
+    std::cout << "info renderer=" << gl_renderer << " cores=" << sysconf(_SC_NPROCESSORS_ONLN) << '\n';
+    figure("startup.process_to_first_frame", to_first_frame, "ms");
+    figure("startup.exec_to_main", to_main, "ms");
+    figure("startup.start_up_call", start_up_ms, "ms");
+    figure("startup.steps_7_13", steps_7_13, "ms", 3);
+    figure("startup.steps_7_13_in_ticks", ticks_lead, "ms", 0);
+    figure("startup.picture_ahead_of_music", ahead, "ms", 3);
+    const Section* landscape = nullptr;
+    for (const Section& s : sections) {
+        const std::string n = s.name;
+        if (n == "landscape") landscape = &s;
+        const double frame = median(s.frame_ms), floor = median(s.floor_ms), cpu = median(s.cpu_ms);
+        figure("frame." + n, frame, "ms");
+        figure("floor." + n, floor, "ms");
+        figure("ratio." + n, floor > 0 ? frame / floor : 0.0, "x");
+        figure("cpu." + n, cpu, "ms");
+        figure("cpu_share." + n, frame > 0 ? 100.0 * cpu / frame : 0.0, "%", 1);
+        figure("text." + n, median(s.text_ms), "ms");
+        figure("draw_pixels." + n, median(s.draw_pixels_ms), "ms");
+        figure("swap." + n, median(s.swap_ms), "ms");
+        figure("frames." + n, static_cast<double>(s.frame_ms.size()), "frames", 0);
+    }
+    if (landscape != nullptr) {
+        figure("pass.read_pixels", median(landscape->read_ms), "ms");
+        figure("pass.tex_image", median(landscape->upload_ms), "ms");
+        figure("pass.clears_and_quad", median(landscape->quad_ms), "ms");
+    }
+    figure("run.frames_drawn", static_cast<double>(run.frames_drawn), "frames", 0);
+    figure("run.wall", run.wall_s, "s", 1);
+    if (!o.quick) {
+        figure("run.frame_median", median(run.all_frame_ms), "ms");
+        figure("run.frame_p95", percentile(run.all_frame_ms, 95.0), "ms");
+        figure("run.frame_max", percentile(run.all_frame_ms, 100.0), "ms");
+        figure("run.fps", run.frames_drawn / run.wall_s, "fps", 1);
+    }
+    figure(o.quick ? "memory.peak_rss_quick_run" : "memory.peak_rss_full_run", rss / 1024.0, "MiB", 1);
+
+    // The same, readable.
+    std::cout << "\nFrame cost at 1920x1080, median of the sampled frames (" << (o.quick ? "quick" : "full")
+              << " run, " << fps << " fps clock)\n";
+    std::cout << "section            frames  frame ms  floor ms  ratio  own CPU ms  text ms  CPU share  swap ms\n";
+    for (const Section& s : sections) {
+        const double frame = median(s.frame_ms), floor = median(s.floor_ms), cpu = median(s.cpu_ms);
+        char line[256];
+        std::snprintf(line, sizeof line, "%-18s %6zu %9.2f %9.2f %6.2f %11.2f %8.2f %9.1f%% %8.2f\n", s.label,
+                      s.frame_ms.size(), frame, floor, floor > 0 ? frame / floor : 0.0, cpu, median(s.text_ms),
+                      frame > 0 ? 100.0 * cpu / frame : 0.0, median(s.swap_ms));
+        std::cout << line;
+    }
+    if (landscape != nullptr) {
+        std::cout << "floor (tape pass alone) in the landscape: read back " << fixed(median(landscape->read_ms), 2)
+                  << " ms, texture upload " << fixed(median(landscape->upload_ms), 2) << " ms, clears + shader quad "
+                  << fixed(median(landscape->quad_ms), 2) << " ms\n";
+    }
+    std::cout << "start-up: " << fixed(to_first_frame, 1) << " ms from process start to the first frame ("
+              << fixed(to_main, 1) << " ms to main, " << fixed(start_up_ms, 1) << " ms in start-up)\n";
+    std::cout << "steps 7-13 take " << fixed(steps_7_13, 2) << " ms; less the 60 ms of bpm_sync the picture runs "
+              << (ahead >= 0 ? "ahead of" : "behind") << " the music by " << fixed(std::fabs(ahead), 2) << " ms ("
+              << fixed(ahead * bpm / 60000.0, 4) << " beat)\n";
+    if (!o.quick) {
+        std::cout << "full run: " << run.frames_drawn << " frames in " << fixed(run.wall_s, 1) << " s ("
+                  << fixed(run.frames_drawn / run.wall_s, 1) << " fps), frame median "
+                  << fixed(median(run.all_frame_ms), 2) << " ms, p95 " << fixed(percentile(run.all_frame_ms, 95.0), 2)
+                  << " ms, max " << fixed(percentile(run.all_frame_ms, 100.0), 2) << " ms\n";
+    }
+    std::cout << "peak resident memory: " << fixed(rss / 1024.0, 1) << " MiB" << (o.quick ? " (quick run)" : "")
+              << '\n';
+    return 0;
+}

@@ -1,0 +1,106 @@
+#include "probe.hpp"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+#include <SDL_ttf.h>
+
+#include "core/gl.hpp"
+
+Probe probe;
+
+namespace {
+
+// The library's own definition, the next one after this executable in the lookup order.
+template <typename Fn>
+Fn real(const char* name) {
+    void* symbol = dlsym(RTLD_NEXT, name);
+    if (symbol == nullptr) {
+        std::fprintf(stderr, "zuno-bench: cannot find %s: %s\n", name, dlerror());
+        std::abort();
+    }
+    return reinterpret_cast<Fn>(symbol);
+}
+
+std::int64_t since(probe_clock::time_point t0) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(probe_clock::now() - t0).count();
+}
+
+}  // namespace
+
+extern "C" {
+
+SDL_Surface* TTF_RenderUTF8_Shaded(TTF_Font* font, const char* text, SDL_Color fg, SDL_Color bg) {
+    static auto fn = real<SDL_Surface* (*)(TTF_Font*, const char*, SDL_Color, SDL_Color)>("TTF_RenderUTF8_Shaded");
+    const auto t0 = probe_clock::now();
+    SDL_Surface* surface = fn(font, text, fg, bg);
+    probe.text_ns += since(t0);
+    return surface;
+}
+
+SDL_Surface* TTF_RenderUTF8_Blended(TTF_Font* font, const char* text, SDL_Color fg) {
+    static auto fn = real<SDL_Surface* (*)(TTF_Font*, const char*, SDL_Color)>("TTF_RenderUTF8_Blended");
+    const auto t0 = probe_clock::now();
+    SDL_Surface* surface = fn(font, text, fg);
+    probe.text_ns += since(t0);
+    return surface;
+}
+
+TTF_Font* TTF_OpenFont(const char* file, int ptsize) {
+    static auto fn = real<TTF_Font* (*)(const char*, int)>("TTF_OpenFont");
+    const auto t0 = probe_clock::now();
+    if (!probe.font_opened) {
+        probe.font_opened = true;
+        probe.first_font_open = t0;
+    }
+    TTF_Font* font = fn(file, ptsize);
+    probe.text_ns += since(t0);
+    return font;
+}
+
+void TTF_CloseFont(TTF_Font* font) {
+    static auto fn = real<void (*)(TTF_Font*)>("TTF_CloseFont");
+    const auto t0 = probe_clock::now();
+    fn(font);
+    probe.text_ns += since(t0);
+}
+
+int Mix_PlayMusic(Mix_Music* music, int loops) {
+    static auto fn = real<int (*)(Mix_Music*, int)>("Mix_PlayMusic");
+    if (!probe.music_started) {
+        probe.music_started = true;
+        probe.play_music = probe_clock::now();
+        probe.play_music_ticks = SDL_GetTicks();
+    }
+    return fn(music, loops);
+}
+
+void glDrawPixels(GLsizei width, GLsizei height, GLenum format, GLenum type, const void* pixels) {
+    static auto fn = real<void (*)(GLsizei, GLsizei, GLenum, GLenum, const void*)>("glDrawPixels");
+    const auto t0 = probe_clock::now();
+    fn(width, height, format, type, pixels);
+    probe.draw_pixels_ns += since(t0);
+}
+
+void glReadPixels(GLint x, GLint y, GLsizei width, GLsizei height, GLenum format, GLenum type, void* pixels) {
+    static auto fn = real<void (*)(GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, void*)>("glReadPixels");
+    const auto t0 = probe_clock::now();
+    if (probe.read_pixels_calls++ == 0) probe.first_read_pixels = t0;
+    fn(x, y, width, height, format, type, pixels);
+    probe.read_pixels_ns += since(t0);
+}
+
+void glTexImage2D(GLenum target, GLint level, GLint internal_format, GLsizei width, GLsizei height, GLint border,
+                  GLenum format, GLenum type, const void* pixels) {
+    static auto fn = real<void (*)(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void*)>(
+        "glTexImage2D");
+    const auto t0 = probe_clock::now();
+    fn(target, level, internal_format, width, height, border, format, type, pixels);
+    probe.tex_image_ns += since(t0);
+}
+
+}  // extern "C"

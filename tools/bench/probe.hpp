@@ -1,0 +1,31 @@
+#pragma once
+// Timing probes around the library calls the intro makes. The bench defines these library
+// functions itself, times the call, and forwards it to the real one, so that the product's own
+// code runs unchanged while its time is split between text imaging, pixel transfers and the rest.
+#include <chrono>
+#include <cstdint>
+
+using probe_clock = std::chrono::steady_clock;
+
+struct Probe {
+    // Accumulated since the last reset, in nanoseconds.
+    std::int64_t text_ns = 0;         // TTF_RenderUTF8_*, TTF_OpenFont/CloseFont: imaging the text
+    std::int64_t draw_pixels_ns = 0;  // glDrawPixels: the GL taking in a text block
+    std::int64_t read_pixels_ns = 0;  // glReadPixels: waits for the scene to be drawn, then copies it out
+    std::int64_t tex_image_ns = 0;    // glTexImage2D: the captured frame back into a texture
+    int read_pixels_calls = 0;
+    probe_clock::time_point first_read_pixels{};  // where the tape pass begins
+    // Start-up marks (set once).
+    probe_clock::time_point first_font_open{};  // step 7 begins
+    probe_clock::time_point play_music{};       // step 14 begins
+    std::uint32_t play_music_ticks = 0;         // SDL tick count at step 14
+    bool font_opened = false;
+    bool music_started = false;
+
+    void reset_frame() {
+        text_ns = draw_pixels_ns = read_pixels_ns = tex_image_ns = 0;
+        read_pixels_calls = 0;
+    }
+};
+
+extern Probe probe;

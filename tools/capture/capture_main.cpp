@@ -1,0 +1,249 @@
+// zuno-capture: the intro rendered offline at a fixed frame rate, to PNG frames, an MP4 or a still.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <SDL_mixer.h>
+
+#include "app/beat_clock.hpp"
+#include "capture_options.hpp"
+#include "offline_run.hpp"
+
+extern char** environ;
+
+namespace {
+
+constexpr const char* tool = "zuno-capture";
+
+int fail(const std::string& message) {
+    std::cerr << tool << ": " << message << '\n';
+    return 1;
+}
+
+std::string format_fixed(double value, int decimals) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+    return buf;
+}
+
+// ffmpeg reading raw RGBA frames on its standard input.
+struct Encoder {
+    pid_t pid = -1;
+    int fd = -1;
+};
+
+bool start_encoder(Encoder& encoder, const std::vector<std::string>& args, std::string& error) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+        error = std::string("pipe: ") + std::strerror(errno);
+        return false;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    const int rc = posix_spawnp(&encoder.pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[0]);
+    if (rc != 0) {
+        close(fds[1]);
+        error = std::string("cannot start ffmpeg: ") + std::strerror(rc);
+        return false;
+    }
+    encoder.fd = fds[1];
+    return true;
+}
+
+bool write_all(int fd, const std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Closes the pipe and waits; true when ffmpeg finished cleanly.
+bool finish_encoder(Encoder& encoder) {
+    if (encoder.fd >= 0) close(encoder.fd);
+    encoder.fd = -1;
+    int status = 0;
+    if (encoder.pid > 0 && waitpid(encoder.pid, &status, 0) < 0) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::vector<std::string> encoder_args(const CaptureOptions& options, int width, int height, double audio_start_s,
+                                      double duration_s) {
+    std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostats", "-y",
+                                     "-f", "rawvideo", "-pixel_format", "rgba",
+                                     "-video_size", std::to_string(width) + "x" + std::to_string(height),
+                                     "-framerate", std::to_string(options.fps), "-i", "pipe:0"};
+    const bool with_audio = !options.audio.empty();
+    if (with_audio) {
+        // Music time t plays at picture clock t: the first frame shows clock audio_start_s.
+        args.insert(args.end(), {"-ss", format_fixed(audio_start_s, 6), "-t", format_fixed(duration_s, 6), "-i",
+                                 options.audio, "-map", "0:v", "-map", "1:a"});
+    }
+    // GL rows come bottom-up; H.264 in 4:2:0 wants even sizes.
+    args.insert(args.end(), {"-vf", "vflip,crop=trunc(iw/2)*2:trunc(ih/2)*2", "-c:v", "libx264", "-preset", "medium",
+                             "-crf", "18", "-pix_fmt", "yuv420p"});
+    if (with_audio) args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k"});
+    args.insert(args.end(), {"-movflags", "+faststart", options.path});
+    return args;
+}
+
+std::string clock_text(double seconds) {
+    const long s = std::lround(std::max(0.0, seconds));
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%ld:%02ld", s / 60, s % 60);
+    return buf;
+}
+
+// One progress line on stderr: rewritten in place on a terminal, every few seconds otherwise.
+struct Progress {
+    long total = 0;
+    bool quiet = false;
+    bool terminal = isatty(2) != 0;
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    double last_shown = -1e9;
+
+    void show(long done, bool last = false) {
+        if (quiet) return;
+        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (!last && elapsed - last_shown < (terminal ? 0.25 : 5.0)) return;
+        last_shown = elapsed;
+        const double fps = elapsed > 0 ? done / elapsed : 0.0;
+        const double left = fps > 0 ? (total - done) / fps : 0.0;
+        std::cerr << (terminal ? "\r" : "") << "frames " << done << "/" << total << "  " << format_fixed(fps, 1)
+                  << " fps  " << clock_text(left) << " left" << (terminal && !last ? "   " : "\n") << std::flush;
+    }
+};
+
+int capture_still(const CaptureOptions& options, LoopState& state, const TapePass& pass) {
+    const double millis = millis_for_beat(options.still_beat);
+    if (!skip_to_millis(state, pass, millis, options.fps)) return fail("the sequence ended before the still");
+    const std::uint32_t ticks = set_fake_clock(state, millis);
+    if (run_frame(state, pass, ticks, {}) != FrameOutcome::running) return fail("the sequence ended before the still");
+    std::vector<std::uint8_t> pixels;
+    read_frame(pixels);
+    const RgbaImage image = shrink_image(pixels, capture_width, capture_height, options.shrink);
+    if (std::string error = write_png(image, options.path); !error.empty()) return fail(options.path + ": " + error);
+    if (!options.quiet)
+        std::cerr << options.path << ": beat " << state.beat.current_beat << ", " << image.width << "x" << image.height
+                  << '\n';
+    return 0;
+}
+
+int capture_sequence(const CaptureOptions& options, LoopState& state, const TapePass& pass) {
+    const int fps = options.fps;
+    const long first = first_frame_at(options.from_beat, fps);
+    const long stop = std::min(end_frame(fps), first_frame_at(options.to_beat, fps));
+    if (stop <= first) return fail("the beat range holds no frame at " + std::to_string(fps) + " fps");
+    const int width = capture_width / options.shrink;
+    const int height = capture_height / options.shrink;
+
+    Encoder encoder;
+    if (options.output == CaptureOutput::frames) {
+        std::error_code ec;
+        std::filesystem::create_directories(options.path, ec);
+        if (ec) return fail(options.path + ": " + ec.message());
+    } else {
+        std::string error;
+        const double start_s = frame_millis(first, fps) / 1000.0;
+        const double duration_s = static_cast<double>(stop - first) / fps;
+        if (!start_encoder(encoder, encoder_args(options, width, height, start_s, duration_s), error))
+            return fail(error);
+    }
+
+    if (!skip_frames(state, pass, 0, first, fps)) return fail("the sequence ended before --from");
+
+    Progress progress{stop - first, options.quiet};
+    std::vector<std::uint8_t> pixels;
+    for (long n = first; n < stop; ++n) {
+        const std::uint32_t ticks = set_fake_clock(state, frame_millis(n, fps));
+        if (run_frame(state, pass, ticks, {}) != FrameOutcome::running) break;
+        // Nobody reads the window's events; keep the queue from filling.
+        SDL_PumpEvents();
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        read_frame(pixels);
+        if (options.output == CaptureOutput::frames) {
+            char name[32];
+            std::snprintf(name, sizeof name, "frame_%06ld.png", n);
+            const std::string path = (std::filesystem::path(options.path) / name).string();
+            const RgbaImage image = options.shrink == 1 ? RgbaImage{capture_width, capture_height, pixels}
+                                                        : shrink_image(pixels, capture_width, capture_height, options.shrink);
+            if (std::string error = write_png(image, path); !error.empty()) return fail(path + ": " + error);
+        } else {
+            bool ok = false;
+            if (options.shrink == 1) {
+                ok = write_all(encoder.fd, pixels.data(), pixels.size());
+            } else {
+                const RgbaImage image = shrink_image(pixels, capture_width, capture_height, options.shrink);
+                ok = write_all(encoder.fd, image.pixels.data(), image.pixels.size());
+            }
+            if (!ok) {
+                finish_encoder(encoder);
+                return fail("ffmpeg stopped reading frames (see its message above)");
+            }
+        }
+        progress.show(n + 1 - first);
+    }
+    progress.show(stop - first, true);
+    if (options.output == CaptureOutput::mp4 && !finish_encoder(encoder))
+        return fail("ffmpeg failed to write " + options.path);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    CaptureOptions options;
+    std::string error;
+    if (!parse_capture_args(args, options, error)) return fail(error);
+    if (options.help) {
+        std::cout << capture_usage();
+        return 0;
+    }
+    if (options.output == CaptureOutput::mp4 && !options.audio.empty()) {
+        if (std::FILE* f = std::fopen(options.audio.c_str(), "rb")) {
+            std::fclose(f);
+        } else {
+            return fail(options.audio + ": " + std::strerror(errno));
+        }
+    }
+    // A dead encoder shows as a failed write, not as a signal.
+    std::signal(SIGPIPE, SIG_IGN);
+
+    AppContext app;
+    LoopState state;
+    TapePass pass;
+    if (std::string failure = start_offline(app, state, pass); !failure.empty()) {
+        std::cerr << failure << '\n';
+        shut_down(app);
+        return 1;
+    }
+    // The capture is silent; the soundtrack goes into the MP4 from its file.
+    Mix_HaltMusic();
+
+    const int status = options.output == CaptureOutput::still ? capture_still(options, state, pass)
+                                                              : capture_sequence(options, state, pass);
+    shut_down(app);
+    return status;
+}

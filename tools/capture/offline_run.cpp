@@ -1,0 +1,149 @@
+#include "offline_run.hpp"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+#include <SDL_image.h>
+
+#include "app/beat_clock.hpp"
+#include "core/gl.hpp"
+#include "scenes/landscape.hpp"
+#include "scenes/logo_reveal.hpp"
+#include "text/text_image.hpp"
+
+double frame_millis(long frame, int fps) { return static_cast<double>(frame) * 1000.0 / fps; }
+
+double millis_for_beat(double beat) {
+    double millis = (beat + bpm_sync) * 60000.0 / bpm;
+    // The round trip through the clock can land a hair below the beat (57.2 gives 57.199999...).
+    while (compute_beat_state(millis).current_beat < beat) millis = std::nextafter(millis, 1e300);
+    return millis;
+}
+
+std::uint32_t set_fake_clock(LoopState& state, double millis) {
+    // ticks - ts_start gives millis exactly: both subtractions are exact in double.
+    const double whole = std::floor(millis);
+    state.ts_start = whole - millis;
+    return static_cast<std::uint32_t>(whole);
+}
+
+namespace {
+
+double beat_of_frame(long frame, int fps) { return compute_beat_state(frame_millis(frame, fps)).current_beat; }
+
+// Rendered width of a scroller message, as the scroller measures it; each message is imaged once.
+int message_width(const std::string& message) {
+    static std::map<const std::string*, int> widths;
+    auto it = widths.find(&message);
+    if (it == widths.end()) it = widths.emplace(&message, render_text_image(font, message, TextMode::see_through).width).first;
+    return it->second;
+}
+
+bool message_runs_out(const ScrollerTrack& track) {
+    return track.messages != nullptr && track.offset >= message_width((*track.messages)[track.index]);
+}
+
+}  // namespace
+
+long first_frame_at(double beat, int fps) {
+    long n = static_cast<long>(std::ceil(millis_for_beat(beat) * fps / 1000.0));
+    if (n < 0) n = 0;
+    while (n > 0 && beat_of_frame(n - 1, fps) >= beat) --n;
+    while (beat_of_frame(n, fps) < beat) ++n;
+    return n;
+}
+
+long end_frame(int fps) {
+    long n = static_cast<long>(std::floor(millis_for_beat(static_cast<double>(end_beat) - 0.5) * fps / 1000.0));
+    while (n > 0 && rounded_beat(beat_of_frame(n - 1, fps)) >= end_beat) --n;
+    while (rounded_beat(beat_of_frame(n, fps)) < end_beat) ++n;
+    return n;
+}
+
+bool skip_frames(LoopState& state, const TapePass& pass, long from, long to, int fps) {
+    if (to <= from) return true;
+    for (long n = from; n + 1 < to; ++n) {
+        // The frame step without its drawing, in the frame step's own order.
+        const std::uint32_t ticks = set_fake_clock(state, frame_millis(n, fps));
+        advance_floor(state.field_scroll);
+        BeatState beat = compute_beat_state(static_cast<double>(ticks) - state.ts_start);
+        state.beat = beat;
+        if (rounded_beat(beat) >= end_beat) return false;
+        advance_scrollers(state.scroll_lower, state.scroll_upper, beat);
+        beat.flash_beat = flash_beat_for(beat);
+        state.beat = beat;
+        // The flash keeps its alpha across frames and switches blending on: let it run in its window.
+        draw_flash(beat, state.flash_screen);
+        // The landscape matters to the state only where a scroller moves on to its next message,
+        // and in its first frame, where the scroller switches the alpha test on for good.
+        if (!glIsEnabled(GL_ALPHA_TEST) || message_runs_out(state.scroll_lower) ||
+            message_runs_out(state.scroll_upper)) {
+            draw_landscape(beat, state.field_scroll, state.scroll_lower, state.scroll_upper);
+        }
+    }
+    // The last frame before `to` whole, so that bindings and units are as a full run leaves them.
+    const std::uint32_t ticks = set_fake_clock(state, frame_millis(to - 1, fps));
+    return run_frame(state, pass, ticks, {}) == FrameOutcome::running;
+}
+
+bool skip_to_millis(LoopState& state, const TapePass& pass, double millis, int fps) {
+    long frames = static_cast<long>(std::ceil(millis * fps / 1000.0));
+    if (frames < 0) frames = 0;
+    while (frames > 0 && frame_millis(frames - 1, fps) >= millis) --frames;
+    while (frame_millis(frames, fps) < millis) ++frames;
+    return skip_frames(state, pass, 0, frames, fps);
+}
+
+void read_frame(std::vector<std::uint8_t>& pixels) {
+    pixels.resize(static_cast<std::size_t>(capture_width) * capture_height * 4);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, capture_width, capture_height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+}
+
+RgbaImage shrink_image(const std::vector<std::uint8_t>& pixels, int width, int height, int shrink) {
+    RgbaImage out;
+    out.width = width / shrink;
+    out.height = height / shrink;
+    out.pixels.resize(static_cast<std::size_t>(out.width) * out.height * 4);
+    const int area = shrink * shrink;
+    for (int y = 0; y < out.height; ++y) {
+        for (int x = 0; x < out.width; ++x) {
+            for (int c = 0; c < 4; ++c) {
+                int sum = 0;
+                for (int dy = 0; dy < shrink; ++dy) {
+                    const std::uint8_t* row = pixels.data() + (static_cast<std::size_t>(y * shrink + dy) * width + x * shrink) * 4;
+                    for (int dx = 0; dx < shrink; ++dx) sum += row[dx * 4 + c];
+                }
+                out.pixels[(static_cast<std::size_t>(y) * out.width + x) * 4 + c] =
+                    static_cast<std::uint8_t>((sum + area / 2) / area);
+            }
+        }
+    }
+    return out;
+}
+
+std::string write_png(const RgbaImage& image, const std::string& path) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, image.width, image.height, 32, SDL_PIXELFORMAT_RGBA32);
+    if (surface == nullptr) return SDL_GetError();
+    const std::size_t row = static_cast<std::size_t>(image.width) * 4;
+    for (int y = 0; y < image.height; ++y) {
+        // PNG rows run top-down; ours bottom-up.
+        std::memcpy(static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::size_t>(y) * surface->pitch,
+                    image.pixels.data() + static_cast<std::size_t>(image.height - 1 - y) * row, row);
+    }
+    std::string error;
+    if (IMG_SavePNG(surface, path.c_str()) != 0) error = IMG_GetError();
+    SDL_FreeSurface(surface);
+    return error;
+}
+
+std::string start_offline(AppContext& app, LoopState& state, TapePass& pass, bool with_sound) {
+    if (!with_sound) setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // With no X display, render through EGL without a window system.
+    if (std::getenv("DISPLAY") == nullptr && std::getenv("SDL_VIDEODRIVER") == nullptr)
+        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    return start_up(app, state, pass);
+}
