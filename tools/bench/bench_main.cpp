@@ -16,6 +16,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "alternatives.hpp"
 #include "app/beat_clock.hpp"
 #include "core/gl.hpp"
 #include "offline_run.hpp"
@@ -34,12 +35,14 @@ struct BenchOptions {
     int startup_runs = 5;   // processes started for the start-up figures
     bool help = false;
     bool startup_child = false;
+    bool alternatives = false;
 };
 
 const char* usage = R"(zuno-bench: frame cost per section, start-up time and peak memory of the intro,
 on the real GL path at 1920x1080 with a fake 60 fps clock (frame n at n * 1000 / 60 ms).
 
 Usage: zuno-bench [--quick] [--samples N] [--startup-runs N]
+       zuno-bench --alternatives [--samples N]
 
   (default)          draws every frame of the whole sequence (about 13000; minutes on llvmpipe),
                      which also gives the frame-time spread and the peak memory of a full run
@@ -47,6 +50,8 @@ Usage: zuno-bench [--quick] [--samples N] [--startup-runs N]
                      without drawing (a minute or so); memory is then that of the quick run
   --samples N        frames sampled per section (default 60; the flash has its own 72)
   --startup-runs N   start-ups timed, each in a new process (default 5)
+  --alternatives     instead: times cheaper ways to draw the landscape's tape pass, scrollers
+                     and shapes, and checks that each gives the same pixels as the intro
   --help             this text
 
 Output: one line per figure, "figure NAME=VALUE UNIT", then a readable table on stdout.
@@ -66,6 +71,8 @@ bool parse_bench_args(const std::vector<std::string>& args, BenchOptions& o, std
             o.help = true;
         } else if (a == "--quick") {
             o.quick = true;
+        } else if (a == "--alternatives") {
+            o.alternatives = true;
         } else if (a == "--startup-child") {
             o.startup_child = true;
         } else if (a == "--samples" || a == "--startup-runs") {
@@ -109,6 +116,13 @@ std::string fixed(double value, int decimals) {
 
 void figure(const std::string& name, double value, const char* unit, int decimals = 2) {
     std::cout << "figure " << name << "=" << fixed(value, decimals) << " " << unit << '\n';
+}
+
+// CPU time of all the process's threads, the GL's rasterising threads included.
+double process_cpu_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
 std::int64_t monotonic_ns() {
@@ -200,17 +214,20 @@ struct Section {
     double start_beat = 0.0;
     long first = 0, stop = 0;  // sampled frames [first, stop)
     std::vector<double> frame_ms, floor_ms, cpu_ms, text_ms, draw_pixels_ms, swap_ms;
+    std::vector<double> frame_work_ms, floor_work_ms;  // CPU time of all threads
     std::vector<double> read_ms, upload_ms, quad_ms;  // the floor's three parts
 };
 
 // The tape pass alone on an empty frame: the step-7 clear, capture, clears, shader quad.
 void time_floor(Section& s, const TapePass& pass, const BeatState& beat) {
     probe.reset_frame();
+    const double c0 = process_cpu_ms();
     const auto t0 = probe_clock::now();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     run_tape_pass(pass, beat);
     glFinish();
     const auto t1 = probe_clock::now();
+    s.floor_work_ms.push_back(process_cpu_ms() - c0);
     const double total = ms_between(t0, t1);
     s.floor_ms.push_back(total);
     s.read_ms.push_back(probe.read_pixels_ns / 1e6);
@@ -241,10 +258,12 @@ RunResult run_sequence(const BenchOptions& o, std::vector<Section>& sections, Lo
         }
         probe.reset_frame();
         const std::uint32_t ticks = set_fake_clock(state, frame_millis(n, fps));
+        const double c0 = process_cpu_ms();
         const auto t0 = probe_clock::now();
         if (run_frame(state, pass, ticks, {}) != FrameOutcome::running) break;
         glFinish();
         const auto t1 = probe_clock::now();
+        const double c1 = process_cpu_ms();
         const Probe seen = probe;
         SDL_GL_SwapWindow(window);
         glFinish();
@@ -257,6 +276,7 @@ RunResult run_sequence(const BenchOptions& o, std::vector<Section>& sections, Lo
 
         Section& s = sections[next];
         s.frame_ms.push_back(ms_between(t0, t1));
+        s.frame_work_ms.push_back(c1 - c0);
         s.swap_ms.push_back(ms_between(t1, t2));
         // Main-thread time up to the capture, less the GL's own intake of pixel blocks: the
         // program's text imaging, conversion and geometry submission.
@@ -320,6 +340,19 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (o.startup_child) return startup_child();
+    if (o.alternatives) {
+        AppContext app;
+        LoopState state;
+        TapePass pass;
+        if (std::string failure = start_offline(app, state, pass); !failure.empty()) {
+            std::cerr << failure << '\n';
+            shut_down(app);
+            return 1;
+        }
+        measure_alternatives(state, pass, o.samples, fps);
+        shut_down(app);
+        return 0;
+    }
 
     // Start-up, each in a fresh process.
     std::vector<StartupSample> starts;
@@ -382,6 +415,8 @@ int main(int argc, char** argv) {
         figure("text." + n, median(s.text_ms), "ms");
         figure("draw_pixels." + n, median(s.draw_pixels_ms), "ms");
         figure("swap." + n, median(s.swap_ms), "ms");
+        figure("work." + n, median(s.frame_work_ms), "ms");
+        figure("floor_work." + n, median(s.floor_work_ms), "ms");
         figure("frames." + n, static_cast<double>(s.frame_ms.size()), "frames", 0);
     }
     if (landscape != nullptr) {
@@ -402,13 +437,15 @@ int main(int argc, char** argv) {
     // The same, readable.
     std::cout << "\nFrame cost at 1920x1080, median of the sampled frames (" << (o.quick ? "quick" : "full")
               << " run, " << fps << " fps clock)\n";
-    std::cout << "section            frames  frame ms  floor ms  ratio  own CPU ms  text ms  CPU share  swap ms\n";
+    std::cout << "section            frames  frame ms  floor ms  ratio  own CPU ms  text ms  CPU share  swap ms"
+                 "  work ms  floor work ms\n";
     for (const Section& s : sections) {
         const double frame = median(s.frame_ms), floor = median(s.floor_ms), cpu = median(s.cpu_ms);
         char line[256];
-        std::snprintf(line, sizeof line, "%-18s %6zu %9.2f %9.2f %6.2f %11.2f %8.2f %9.1f%% %8.2f\n", s.label,
-                      s.frame_ms.size(), frame, floor, floor > 0 ? frame / floor : 0.0, cpu, median(s.text_ms),
-                      frame > 0 ? 100.0 * cpu / frame : 0.0, median(s.swap_ms));
+        std::snprintf(line, sizeof line, "%-18s %6zu %9.2f %9.2f %6.2f %11.2f %8.2f %9.1f%% %8.2f %8.2f %14.2f\n",
+                      s.label, s.frame_ms.size(), frame, floor, floor > 0 ? frame / floor : 0.0, cpu,
+                      median(s.text_ms), frame > 0 ? 100.0 * cpu / frame : 0.0, median(s.swap_ms),
+                      median(s.frame_work_ms), median(s.floor_work_ms));
         std::cout << line;
     }
     if (landscape != nullptr) {
@@ -416,6 +453,8 @@ int main(int argc, char** argv) {
                   << " ms, texture upload " << fixed(median(landscape->upload_ms), 2) << " ms, clears + shader quad "
                   << fixed(median(landscape->quad_ms), 2) << " ms\n";
     }
+    std::cout << "(work ms: CPU time of all threads, the GL's rasterisers included; it does not grow when other\n"
+                 " programs share the cores, while frame ms does)\n";
     std::cout << "start-up: " << fixed(to_first_frame, 1) << " ms from process start to the first frame ("
               << fixed(to_main, 1) << " ms to main, " << fixed(start_up_ms, 1) << " ms in start-up)\n";
     std::cout << "steps 7-13 take " << fixed(steps_7_13, 2) << " ms; less the 60 ms of bpm_sync the picture runs "

@@ -102,7 +102,7 @@ std::vector<std::string> encoder_args(const CaptureOptions& options, int width, 
     }
     // GL rows come bottom-up; H.264 in 4:2:0 wants even sizes.
     args.insert(args.end(), {"-vf", "vflip,crop=trunc(iw/2)*2:trunc(ih/2)*2", "-c:v", "libx264", "-preset", "medium",
-                             "-crf", "18", "-pix_fmt", "yuv420p"});
+                             "-crf", "23", "-pix_fmt", "yuv420p"});
     if (with_audio) args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k"});
     args.insert(args.end(), {"-movflags", "+faststart", options.path});
     return args;
@@ -122,12 +122,14 @@ struct Progress {
     bool terminal = isatty(2) != 0;
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     double last_shown = -1e9;
+    long shown_done = -1;
 
     void show(long done, bool last = false) {
-        if (quiet) return;
+        if (quiet || (last && !terminal && shown_done == done)) return;
         const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (!last && elapsed - last_shown < (terminal ? 0.25 : 5.0)) return;
         last_shown = elapsed;
+        shown_done = done;
         const double fps = elapsed > 0 ? done / elapsed : 0.0;
         const double left = fps > 0 ? (total - done) / fps : 0.0;
         std::cerr << (terminal ? "\r" : "") << "frames " << done << "/" << total << "  " << format_fixed(fps, 1)

@@ -1,0 +1,284 @@
+#include "alternatives.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <vector>
+
+#include "app/beat_clock.hpp"
+#include "core/gl.hpp"
+#include "geometry/landscape_shapes.hpp"
+#include "geometry/logo.hpp"
+#include "offline_run.hpp"
+#include "probe.hpp"
+#include "text/scroller.hpp"
+#include "text/text_image.hpp"
+
+// Ways to draw the same pixels for less, each timed against what the intro does and checked
+// pixel for pixel against it. Nothing here is used by the intro; these are measurements.
+
+namespace {
+
+double now_ms() {
+    return std::chrono::duration<double, std::milli>(probe_clock::now().time_since_epoch()).count();
+}
+
+// CPU time of every thread of the process (the GL's rasterising threads included): unlike the
+// wall clock it does not grow when other programs take the cores.
+double process_cpu_ms() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+struct Timing {
+    std::vector<double> wall, cpu;
+    double w0 = 0, c0 = 0;
+    void start() {
+        glFinish();
+        w0 = now_ms();
+        c0 = process_cpu_ms();
+    }
+    void stop() {
+        glFinish();
+        wall.push_back(now_ms() - w0);
+        cpu.push_back(process_cpu_ms() - c0);
+    }
+};
+
+double median_of(std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    const std::size_t n = v.size();
+    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
+}
+
+void report(const std::string& name, const Timing& t, const char* identical) {
+    char buf[256];
+    std::snprintf(buf, sizeof buf, "figure alt.%s=%.2f ms\nfigure alt_cpu.%s=%.2f ms", name.c_str(),
+                  median_of(t.wall), name.c_str(), median_of(t.cpu));
+    std::cout << buf;
+    if (identical != nullptr) std::cout << " " << identical;
+    std::cout << '\n';
+}
+
+// ---- The tape pass ------------------------------------------------------------------------------
+
+enum class Transfer {
+    read_rgba,        // glReadPixels RGBA + glTexImage2D RGBA, as the intro does
+    read_bgra,        // the same through the window's own byte order (BGRA)
+    copy_sub_image,   // glCopyTexSubImage2D into the existing level
+    copy_image,       // glCopyTexImage2D, specifying the level anew
+};
+
+struct PassVariant {
+    const char* name;
+    Transfer transfer;
+    bool opaque_quad;    // blending and alpha test off for the quad (the shader writes alpha 1)
+    bool clears;         // the two clears before the quad
+};
+
+// The pass as the intro runs it, with the changes a variant names.
+void run_pass_variant(const TapePass& pass, const BeatState& beat, const PassVariant& v) {
+    glBindTexture(GL_TEXTURE_2D, pass.immediate_tex);
+    glReadBuffer(GL_BACK);
+    if (v.transfer == Transfer::copy_sub_image) {
+        // The texture already has its 1920 x 1080 RGBA level from the intro's own passes.
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, capture_width, capture_height);
+    } else if (v.transfer == Transfer::copy_image) {
+        glCopyTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 0, 0, capture_width, capture_height, 0);
+    } else {
+        const GLenum order = v.transfer == Transfer::read_bgra ? GL_BGRA : GL_RGBA;
+        std::vector<std::uint8_t> data(static_cast<std::size_t>(capture_width) * capture_height * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(0, 0, capture_width, capture_height, order, GL_UNSIGNED_BYTE, data.data());
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, capture_width, capture_height, 0, order, GL_UNSIGNED_BYTE,
+                     data.data());
+    }
+    if (v.clears) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        glClear(GL_DEPTH_BUFFER_BIT);
+    }
+    const GLboolean blend = glIsEnabled(GL_BLEND);
+    const GLboolean alpha_test = glIsEnabled(GL_ALPHA_TEST);
+    if (v.opaque_quad) {
+        glDisable(GL_BLEND);
+        glDisable(GL_ALPHA_TEST);
+    }
+    glUseProgram(pass.program_ref);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, pass.immediate_tex);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_2D, logo_tex.texture);
+    glUniform1f(pass.uTime, static_cast<GLfloat>(beat.current_beat));
+    glUniform1i(pass.uTex, 0);
+    glUniform2f(pass.uResolution, 1920.0f, 1080.0f);
+    glUniform1f(pass.uDistortion, beat.current_beat < 20.0 ? 1.0f : 0.0f);
+    glBegin(GL_QUADS);
+    glColor3f(1.0f, 1.0f, 1.0f);
+    glVertex3f(-1.0f, -1.0f, 0.0f);
+    glVertex3f(1.0f, -1.0f, 0.0f);
+    glVertex3f(1.0f, 1.0f, 0.0f);
+    glVertex3f(-1.0f, 1.0f, 0.0f);
+    glEnd();
+    if (blend) glEnable(GL_BLEND);
+    if (alpha_test) glEnable(GL_ALPHA_TEST);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glUseProgram(0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+// ---- The scrollers ------------------------------------------------------------------------------
+
+// A track drawn as the intro draws it, but converting only the columns that reach the screen
+// and, with `cached`, imaging the message once instead of every frame.
+void draw_track_variant(const ScrollerTrack& track, SDL_Surface* cached) {
+    glPushMatrix();
+    glTranslated(track.tx, track.ty, track.tz);
+    SDL_Surface* surface = cached != nullptr ? cached
+                                             : render_text_surface(font, (*track.messages)[track.index],
+                                                                   TextMode::see_through);
+    const int width = surface != nullptr ? surface->w : 0;
+    glRasterPos3d(0.0, 0.04, 0.0);
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GREATER, scroller_alpha_ref);
+    if (track.offset < width) {
+        GLfloat raster[4];
+        glGetFloatv(GL_CURRENT_RASTER_POSITION, raster);
+        // Columns right of the window are clipped by the GL anyway; keep two spare.
+        const int on_screen = std::max(0, capture_width - static_cast<int>(std::floor(raster[0])) + 2);
+        const RgbaImage visible =
+            crop_to_rgba(surface, track.offset, 0, std::min(width - track.offset, on_screen), surface->h);
+        if (visible.width > 0 && visible.height > 0) {
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glDrawPixels(visible.width, visible.height, GL_RGBA, GL_UNSIGNED_BYTE, visible.pixels.data());
+        }
+    }
+    if (cached == nullptr && surface != nullptr) SDL_FreeSurface(surface);
+    glPopMatrix();
+}
+
+// ---- The landscape's opaque shapes --------------------------------------------------------------
+
+// The landscape's shapes up to the scrollers, as the scene places them; with `opaque` blending is
+// off for them (their colours all have alpha 1, so blending gives back the source colour).
+void draw_landscape_shapes(const BeatState& beat, double field_scroll, bool opaque) {
+    const GLboolean blend = glIsEnabled(GL_BLEND);
+    if (opaque) glDisable(GL_BLEND);
+    glPushMatrix();
+    glColor3d(0.87, 0 + beat.flash_beat, 0.87);
+    glRotated(100.0, 200.0, 0.0, 0.0);
+    glTranslated(-40.0, field_scroll, 0.0);
+    draw_floor();
+    glPopMatrix();
+    glPushMatrix();
+    draw_sunset();
+    glBegin(GL_LINES);
+    glColor3d(1.0, 0.0, 1.0);
+    glVertex3d(3.7, 0.4, 0.0);
+    glVertex3d(-3.7, 0.4, 0.0);
+    glEnd();
+    glPopMatrix();
+    glPushMatrix();
+    draw_mountains_back();
+    glPopMatrix();
+    glPushMatrix();
+    draw_mountains_front();
+    glPopMatrix();
+    if (blend) glEnable(GL_BLEND);
+}
+
+bool same_frame(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) { return a == b; }
+
+}  // namespace
+
+void measure_alternatives(LoopState& state, const TapePass& pass, int samples, int fps) {
+    std::vector<std::uint8_t> reference, candidate;
+
+    // The landscape with both scrollers running, blending and the alpha test on.
+    const long first = first_frame_at(120.0, fps);
+    skip_frames(state, pass, 0, first, fps);
+
+    const PassVariant variants[] = {
+        {"pass.as_is", Transfer::read_rgba, false, true},
+        {"pass.read_bgra", Transfer::read_bgra, false, true},
+        {"pass.copy_sub_image", Transfer::copy_sub_image, false, true},
+        {"pass.copy_image", Transfer::copy_image, false, true},
+        {"pass.opaque_quad", Transfer::read_rgba, true, true},
+        {"pass.no_clears", Transfer::read_rgba, false, false},
+        {"pass.opaque_no_clears_bgra", Transfer::read_bgra, true, false},
+    };
+    std::vector<Timing> pass_ms(std::size(variants));
+    std::vector<bool> pass_same(std::size(variants), true);
+    Timing track_ms[3];
+    bool track_same[3] = {true, true, true};
+    Timing shapes_ms[2];
+    bool shapes_same = true;
+
+    for (int k = 0; k < samples; ++k) {
+        const long n = first + k;
+        const std::uint32_t ticks = set_fake_clock(state, frame_millis(n, fps));
+        run_frame(state, pass, ticks, {});  // moves the run on, as the intro would
+        const BeatState beat = state.beat;
+
+        // The pass, on the same freshly drawn scene each time.
+        for (std::size_t v = 0; v < std::size(variants); ++v) {
+            LoopState copy = state;
+            draw_scenes(copy, beat);
+            pass_ms[v].start();
+            run_pass_variant(pass, beat, variants[v]);
+            pass_ms[v].stop();
+            if (k == 0) {
+                read_frame(v == 0 ? reference : candidate);
+                if (v > 0) pass_same[v] = same_frame(reference, candidate);
+            }
+        }
+
+        // Both scroller tracks: as the intro draws them, cropped to the screen, and from an image kept.
+        SDL_Surface* kept[2] = {
+            render_text_surface(font, (*state.scroll_lower.messages)[state.scroll_lower.index], TextMode::see_through),
+            render_text_surface(font, (*state.scroll_upper.messages)[state.scroll_upper.index], TextMode::see_through)};
+        for (int v = 0; v < 3; ++v) {
+            ScrollerTrack lower = state.scroll_lower, upper = state.scroll_upper;
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            track_ms[v].start();
+            if (v == 0) {
+                draw_scroller_track(lower);
+                draw_scroller_track(upper);
+            } else {
+                draw_track_variant(lower, v == 2 ? kept[0] : nullptr);
+                draw_track_variant(upper, v == 2 ? kept[1] : nullptr);
+            }
+            track_ms[v].stop();
+            if (k == 0) {
+                read_frame(v == 0 ? reference : candidate);
+                if (v > 0) track_same[v] = same_frame(reference, candidate);
+            }
+        }
+        for (SDL_Surface* s : kept) SDL_FreeSurface(s);
+
+        // The opaque shapes of the landscape, blended (as drawn) and not.
+        for (int v = 0; v < 2; ++v) {
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            shapes_ms[v].start();
+            draw_landscape_shapes(beat, state.field_scroll, v == 1);
+            shapes_ms[v].stop();
+            if (k == 0) {
+                read_frame(v == 0 ? reference : candidate);
+                if (v == 1) shapes_same = same_frame(reference, candidate);
+            }
+        }
+    }
+
+    auto verdict = [](bool same) { return same ? "identical" : "DIFFERENT"; };
+    for (std::size_t v = 0; v < std::size(variants); ++v)
+        report(variants[v].name, pass_ms[v], v == 0 ? nullptr : verdict(pass_same[v]));
+    report("scrollers.as_is", track_ms[0], nullptr);
+    report("scrollers.cropped_to_screen", track_ms[1], verdict(track_same[1]));
+    report("scrollers.cropped_and_kept", track_ms[2], verdict(track_same[2]));
+    report("shapes.blended", shapes_ms[0], nullptr);
+    report("shapes.opaque", shapes_ms[1], verdict(shapes_same));
+}

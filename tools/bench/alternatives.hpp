@@ -1,0 +1,7 @@
+#pragma once
+#include "app/frame_loop.hpp"
+#include "post/tape_pass.hpp"
+
+// Times cheaper ways to draw the same pixels as the landscape's tape pass, scrollers and shapes,
+// checks each against the intro's own output, and prints "figure alt.NAME=MS ms identical|DIFFERENT".
+void measure_alternatives(LoopState& state, const TapePass& pass, int samples, int fps);
