@@ -1,8 +1,6 @@
 #version 110
-// The pass draws a quad whose corners are already clip-space positions.
+// The pass sends the quad's corners already in clip space: pass them through untouched.
 attribute vec3 vp;
-varying vec2 uv;
 void main() {
-    uv = vp.xy * 0.5 + 0.5;
     gl_Position = vec4(vp, 1.0);
 }

@@ -57,6 +57,33 @@ TextureInfo loadImage(const char* image, std::string& error) {
     return info;
 }
 
-void draw_logo_lines() {}
+void draw_logo_lines() {
+    glBegin(GL_LINES);
+    glVertex3d(0.0, 1.0, 0.0);
+    glVertex3d(1.0, 1.0, 0.0);
+    glVertex3d(0.0, 1.0, 0.0);
+    glVertex3d(0.5, 1.5, 0.0);
+    glVertex3d(0.5, 1.5, 0.0);
+    glVertex3d(1.0, 1.0, 0.0);
+    glEnd();
+}
 
-void draw_logo() {}
+void draw_logo() {
+    // Fixed width of 2 units; the height follows the image's proportions.
+    const double aspect = static_cast<double>(logo_tex.width) / static_cast<double>(logo_tex.height);
+    const double half_height = 1.0 / aspect;
+    glBindTexture(GL_TEXTURE_2D, logo_tex.texture);
+    glBegin(GL_QUADS);
+    glColor3d(1.0, 1.0, 1.0);
+    glTexCoord2d(0.0, 0.0);
+    glVertex3d(-1.0, -half_height, 0.0);
+    glTexCoord2d(1.0, 0.0);
+    glVertex3d(1.0, -half_height, 0.0);
+    glTexCoord2d(1.0, 1.0);
+    glVertex3d(1.0, half_height, 0.0);
+    glTexCoord2d(0.0, 1.0);
+    glVertex3d(-1.0, half_height, 0.0);
+    glEnd();
+    // Untextured shapes drawn after the logo rely on texture 0.
+    glBindTexture(GL_TEXTURE_2D, 0);
+}

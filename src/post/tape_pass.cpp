@@ -4,7 +4,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <vector>
+#include <memory>
 
 #include "geometry/logo.hpp"
 
@@ -84,15 +84,17 @@ std::string build_tape_program(TapePass& pass) {
 
 void run_tape_pass(const TapePass& pass, const BeatState& beat) {
     {
-        // The frame as the scenes left it, bottom row first as the GL returns it.
-        std::vector<std::uint8_t> immediate_data(static_cast<std::size_t>(capture_width) * capture_height * 4);
+        // The frame as the scenes left it, bottom row first as the GL returns it. The bytes are
+        // overwritten whole, so they are not zeroed first.
+        const auto immediate_data = std::make_unique_for_overwrite<std::uint8_t[]>(
+            static_cast<std::size_t>(capture_width) * capture_height * 4);
         glReadBuffer(GL_BACK);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, capture_width, capture_height, GL_RGBA, GL_UNSIGNED_BYTE, immediate_data.data());
+        glReadPixels(0, 0, capture_width, capture_height, GL_RGBA, GL_UNSIGNED_BYTE, immediate_data.get());
         glBindTexture(GL_TEXTURE_2D, pass.immediate_tex);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, capture_width, capture_height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     immediate_data.data());
+                     immediate_data.get());
     }  // the captured bytes are released here, every frame
 
     glClear(GL_COLOR_BUFFER_BIT);

@@ -1,5 +1,45 @@
 #include "scenes/logo_reveal.hpp"
 
-void draw_flashscreen(double) {}
-void draw_logo_reveal(const BeatState&) {}
-void draw_flash(const BeatState&, double&) {}
+#include "app/beat_clock.hpp"
+#include "core/gl.hpp"
+#include "geometry/logo.hpp"
+
+void draw_flashscreen(double alpha) {
+    // Blending stays on from here to the end of the run: later elements draw with it.
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glBegin(GL_QUADS);
+    glColor4d(1.0, 1.0, 1.0, alpha);
+    glVertex3d(-3.68, -2.0, 0.0);
+    glVertex3d(3.68, -2.0, 0.0);
+    glVertex3d(3.68, 2.0, 0.0);
+    glVertex3d(-3.68, 2.0, 0.0);
+    glEnd();
+}
+
+void draw_logo_reveal(const BeatState& beat) {
+    const long rounded = rounded_beat(beat);
+    if (rounded < 26 || rounded > 56) return;
+    glBindTexture(GL_TEXTURE_2D, 0);
+    const double scene_interp = 1.0 - (beat.current_beat - 26.0) / 31.0;
+    glPushMatrix();
+    glColor3d(1.0, 1.0, 1.0);
+    glLineWidth(4.0f);
+    // Rises from y = -4.36 towards the landscape's 0.64 while flipping upright about its base:
+    // the inner translation puts the base (y = 1) on the rotation axis.
+    glTranslated(-0.5, -scene_interp * 5.0 - 0.36 + 1.0, 0.8);
+    glRotated(scene_interp * 180.0, 1.0, 0.0, 0.0);
+    glTranslated(0.0, -1.0, 0.0);
+    draw_logo_lines();
+    glPopMatrix();
+}
+
+void draw_flash(const BeatState& beat, double& flash_screen) {
+    const long rounded = rounded_beat(beat);
+    if (rounded < 57 || rounded > 58) return;
+    glPushMatrix();
+    // Once below zero the value stays: the flash plays at most once per run.
+    if (flash_screen >= 0.0) flash_screen -= 0.1;
+    draw_flashscreen(flash_screen);
+    glPopMatrix();
+}
