@@ -1,0 +1,133 @@
+// zuno-soundtrack: renders the intro's soundtrack "Sunrise" to a 44.1 kHz stereo 16-bit WAV file.
+// The output is the same on every run: all noise comes from seeded generators.
+//
+//   zuno-soundtrack out.wav
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "score.hpp"
+#include "synth.hpp"
+
+namespace {
+
+// Faders of the stems, then the master gain that sets the loudness.
+constexpr double kick_level = 0.5, drums_level = 0.5, bass_level = 0.28, arp_level = 0.28, pad_level = 0.27,
+                 lead_level = 0.4, bells_level = 0.5, fx_level = 0.6;
+constexpr double master_gain = 0.8;
+constexpr double ceiling = 0.79;        // -2.0 dBFS: headroom for the encoder's overshoot
+constexpr long dotted_eighth = 3 * step_samples;
+
+double db(double x) { return 20.0 * std::log10(std::max(x, 1e-12)); }
+
+double rms(const Bus& bus, double from_beat, double to_beat) {
+    const long a = static_cast<long>(from_beat * beat_samples), b = static_cast<long>(to_beat * beat_samples);
+    double sum = 0.0;
+    for (long i = a; i < b; ++i) sum += 0.5 * (bus.left[i] * bus.left[i] + bus.right[i] * bus.right[i]);
+    return std::sqrt(sum / static_cast<double>(b - a));
+}
+
+Bus mix(Stems& s) {
+    const Curve duck = duck_curve(s.kicks, 1.0, 0.4);
+    apply_duck(s.pad, duck, 0.6);
+    apply_duck(s.bass, duck, 0.6);
+    apply_duck(s.arp, duck, 0.3);
+
+    Bus master = make_bus();
+    Bus send = make_bus();
+    mix_into(send, s.drums, 0.3 * drums_level);
+    mix_into(send, s.arp, 0.2 * arp_level);
+    mix_into(send, s.lead, 0.4 * lead_level);
+    mix_into(send, s.pad, 0.15 * pad_level);
+    mix_into(send, s.bells, 0.6 * bells_level);
+    mix_into(send, s.fx, 0.2 * fx_level);
+    Bus room = make_bus();
+    reverb(send, room, 0.86, 0.35, 1.0);
+    apply_duck(room, duck, 0.3);
+    mix_into(master, room, 1.0);
+
+    ping_pong(s.arp, master, dotted_eighth, 0.45, 3500.0, 0.4 * arp_level);
+    ping_pong(s.lead, master, dotted_eighth, 0.4, 3000.0, 0.3 * lead_level);
+    ping_pong(s.bells, master, dotted_eighth, 0.35, 2500.0, 0.4 * bells_level);
+
+    mix_into(master, s.kick, kick_level);
+    mix_into(master, s.drums, drums_level);
+    mix_into(master, s.bass, bass_level);
+    mix_into(master, s.arp, arp_level);
+    mix_into(master, s.pad, pad_level);
+    mix_into(master, s.lead, lead_level);
+    mix_into(master, s.bells, bells_level);
+    mix_into(master, s.fx, fx_level);
+    highpass(master, 25.0);
+
+    // The tape runs out: everything is gone well before beat 360.
+    Curve fade = make_curve({{0, master_gain}, {348, master_gain}, {358, 0.0}}, false);
+    for (float& g : fade) g = g * g / static_cast<float>(master_gain);
+    apply_gain(master, fade);
+    return master;
+}
+
+bool write_wav(const Bus& bus, const std::string& path) {
+    std::ofstream out(path, std::ios::binary);
+    if (!out) return false;
+    const std::uint32_t data_bytes = static_cast<std::uint32_t>(song_samples * 4);
+    auto u32 = [&](std::uint32_t v) {
+        const char b[4] = {char(v & 0xff), char((v >> 8) & 0xff), char((v >> 16) & 0xff), char((v >> 24) & 0xff)};
+        out.write(b, 4);
+    };
+    auto u16 = [&](std::uint16_t v) {
+        const char b[2] = {char(v & 0xff), char((v >> 8) & 0xff)};
+        out.write(b, 2);
+    };
+    out.write("RIFF", 4);
+    u32(36 + data_bytes);
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);  // PCM
+    u16(2);
+    u32(sample_rate);
+    u32(sample_rate * 4);
+    u16(4);
+    u16(16);
+    out.write("data", 4);
+    u32(data_bytes);
+    // Triangular dither from a fixed seed keeps the fades smooth and the file reproducible.
+    Rng rng = rng_for(0, 99);
+    for (long i = 0; i < song_samples; ++i) {
+        for (float x : {bus.left[i], bus.right[i]}) {
+            const double dither = 0.5 * (noise(rng) + noise(rng));
+            const long v = std::lround(std::clamp(x * 32767.0 + dither, -32768.0, 32767.0));
+            u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(v)));
+        }
+    }
+    return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: zuno-soundtrack out.wav\n");
+        return 2;
+    }
+    Stems s = compose();
+    std::printf("stems, RMS dBFS over beats 89-217: kick %.1f drums %.1f bass %.1f arp %.1f pad %.1f lead %.1f "
+                "bells %.1f fx %.1f\n",
+                db(rms(s.kick, 89, 217)), db(rms(s.drums, 89, 217)), db(rms(s.bass, 89, 217)), db(rms(s.arp, 89, 217)),
+                db(rms(s.pad, 89, 217)), db(rms(s.lead, 89, 217)), db(rms(s.bells, 89, 217)), db(rms(s.fx, 89, 217)));
+    Bus master = mix(s);
+    std::printf("before limiting: true peak %.2f dBFS\n", db(true_peak(master)));
+    const double reduction = limit(master, ceiling);
+    std::printf("limiter: deepest reduction %.2f dB, true peak after %.2f dBFS\n", db(reduction), db(true_peak(master)));
+    static constexpr double sections[][2] = {{0, 26}, {26, 57}, {57, 88}, {88, 217}, {217, 280}, {280, 329}, {329, 360}};
+    for (const auto& sec : sections)
+        std::printf("beats %3.0f-%3.0f: RMS %.1f dBFS\n", sec[0], sec[1], db(rms(master, sec[0], sec[1])));
+    if (!write_wav(master, argv[1])) {
+        std::fprintf(stderr, "zuno-soundtrack: cannot write %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}

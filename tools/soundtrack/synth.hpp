@@ -1,0 +1,77 @@
+#pragma once
+// Building blocks of the soundtrack: the tempo grid, oscillators, a filter, the instruments that
+// add one note each into a bus, and the effects that run over whole buses.
+#include <cstdint>
+#include <vector>
+
+constexpr int sample_rate = 44100;
+constexpr long beat_samples = 26460;             // 600 ms: 100 beats per minute, an exact sample count
+constexpr long step_samples = beat_samples / 4;  // a sixteenth note, also exact
+constexpr int song_beats = 360;
+constexpr long song_samples = song_beats * beat_samples + sample_rate / 2;  // half a second of silence after beat 360
+constexpr double pi = 3.14159265358979323846;
+
+// Start sample of a sixteenth step; step 4 N is beat N.
+constexpr long step_at(long step) { return step * step_samples; }
+
+struct Bus {
+    std::vector<float> left, right;
+};
+Bus make_bus();
+void mix_into(Bus& out, const Bus& in, double gain);
+
+// Deterministic noise: every note seeds its own generator from its start, so that the result does
+// not depend on the order in which notes are added.
+struct Rng {
+    std::uint64_t state;
+};
+Rng rng_for(long start, std::uint64_t salt);
+double noise(Rng& rng);  // uniform in [-1, 1)
+
+// Trapezoidal state-variable filter: stable under fast cutoff sweeps.
+struct Svf {
+    double ic1 = 0.0, ic2 = 0.0;
+};
+struct SvfOut {
+    double low, band, high;
+};
+SvfOut svf_step(Svf& f, double in, double cutoff, double resonance);
+
+double midi_hz(double note);
+double saw_wave(double phase, double dt);                  // band-limited, phase in [0, 1)
+double pulse_wave(double phase, double dt, double width);  // band-limited
+
+// A value per sample over the whole song (filter cutoffs, wobble depth, levels).
+using Curve = std::vector<float>;
+// Curve that moves between (beat, value) points; exponential between positive values when `exponential`.
+struct Point {
+    double beat, value;
+};
+Curve make_curve(const std::vector<Point>& points, bool exponential);
+
+// Instruments. `start` and `length` are in samples; notes are MIDI numbers (69 = 440 Hz).
+void play_kick(Bus& bus, long start, double gain, double brightness);
+void play_snare(Bus& bus, long start, double gain, double tune);
+void play_clap(Bus& bus, long start, double gain);
+void play_hat(Bus& bus, long start, double gain, double decay, double pan);
+void play_crash(Bus& bus, long start, double gain);
+void play_tom(Bus& bus, long start, double gain, double hz, double pan);
+void play_riser(Bus& bus, long start, long length, double gain);
+void play_bass(Bus& bus, long start, long length, double note, double gain, double cutoff);
+void play_pluck(Bus& bus, long start, long length, double note, double gain, double cutoff);
+void play_pad(Bus& bus, long start, long length, double note, double gain, const Curve& cutoff, const Curve& wobble);
+void play_lead(Bus& bus, long start, long length, double note, double from_note, double gain);
+void play_bell(Bus& bus, long start, double note, double gain, double pan);
+void add_hiss(Bus& bus, const Curve& level);
+
+// Effects over whole buses.
+void ping_pong(const Bus& in, Bus& out, long delay, double feedback, double damping_hz, double wet);
+void reverb(const Bus& in, Bus& out, double feedback, double damping, double wet);
+// Gain per sample that dips at each kick and recovers before the next beat.
+Curve duck_curve(const std::vector<long>& kicks, double depth, double recovery_seconds);
+void apply_duck(Bus& bus, const Curve& duck, double amount);
+void apply_gain(Bus& bus, const Curve& gain);
+void highpass(Bus& bus, double cutoff);
+// Look-ahead limiter on the inter-sample peak estimate; returns the deepest gain reduction (<= 1).
+double limit(Bus& bus, double ceiling);
+double true_peak(const Bus& bus);
