@@ -152,16 +152,19 @@ int startup_child() {
     SDL_GL_SwapWindow(app.window);
     glFinish();
     const std::int64_t first_frame = monotonic_ns();
+    const double first_frame_ms = (first_frame - ready) / 1e6;
     const double steps_7_13_ms = ms_between(probe.first_font_open, probe.play_music);
     const double ticks_lead_ms = static_cast<double>(probe.play_music_ticks) - state.ts_start;
     std::cout << "startup " << at_main << " " << ready << " " << first_frame << " " << fixed(steps_7_13_ms, 4) << " "
-              << fixed(ticks_lead_ms, 1) << std::endl;
+              << fixed(ticks_lead_ms, 1) << " " << fixed(probe.image_load_ns / 1e6, 4) << " "
+              << fixed(probe.shader_build_ns / 1e6, 4) << " " << fixed(first_frame_ms, 4) << std::endl;
     shut_down(app);
     return 0;
 }
 
 struct StartupSample {
     double to_main_ms, start_up_ms, to_first_frame_ms, steps_7_13_ms, ticks_lead_ms;
+    double image_load_ms, shader_build_ms, first_frame_ms;
 };
 
 bool run_startup_child(StartupSample& sample, std::string& error) {
@@ -197,12 +200,14 @@ bool run_startup_child(StartupSample& sample, std::string& error) {
     std::istringstream in(out);
     std::string word;
     std::int64_t at_main = 0, ready = 0, first = 0;
-    double steps = 0, lead = 0;
-    if (!(in >> word >> at_main >> ready >> first >> steps >> lead) || word != "startup" || status != 0) {
+    double steps = 0, lead = 0, image = 0, shader = 0, first_frame = 0;
+    if (!(in >> word >> at_main >> ready >> first >> steps >> lead >> image >> shader >> first_frame) ||
+        word != "startup" || status != 0) {
         error = "the start-up probe failed";
         return false;
     }
-    sample = {(at_main - spawned) / 1e6, (ready - at_main) / 1e6, (first - spawned) / 1e6, steps, lead};
+    sample = {(at_main - spawned) / 1e6, (ready - at_main) / 1e6, (first - spawned) / 1e6, steps, lead,
+              image, shader, first_frame};
     return true;
 }
 
@@ -376,6 +381,9 @@ int main(int argc, char** argv) {
     const double start_up_ms = pick(&StartupSample::start_up_ms);
     const double steps_7_13 = pick(&StartupSample::steps_7_13_ms);
     const double ticks_lead = pick(&StartupSample::ticks_lead_ms);
+    const double image_load = pick(&StartupSample::image_load_ms);
+    const double shader_build = pick(&StartupSample::shader_build_ms);
+    const double first_frame_ms = pick(&StartupSample::first_frame_ms);
     const double ahead = steps_7_13 - bpm_sync * 60000.0 / bpm;
 
     AppContext app;
@@ -399,7 +407,10 @@ int main(int argc, char** argv) {
     figure("startup.process_to_first_frame", to_first_frame, "ms");
     figure("startup.exec_to_main", to_main, "ms");
     figure("startup.start_up_call", start_up_ms, "ms");
+    figure("startup.first_frame", first_frame_ms, "ms");
     figure("startup.steps_7_13", steps_7_13, "ms", 3);
+    figure("startup.logo_image_load", image_load, "ms", 3);
+    figure("startup.shader_compile_link", shader_build, "ms", 3);
     figure("startup.steps_7_13_in_ticks", ticks_lead, "ms", 0);
     figure("startup.picture_ahead_of_music", ahead, "ms", 3);
     const Section* landscape = nullptr;
@@ -456,7 +467,10 @@ int main(int argc, char** argv) {
     std::cout << "(work ms: CPU time of all threads, the GL's rasterisers included; it does not grow when other\n"
                  " programs share the cores, while frame ms does)\n";
     std::cout << "start-up: " << fixed(to_first_frame, 1) << " ms from process start to the first frame ("
-              << fixed(to_main, 1) << " ms to main, " << fixed(start_up_ms, 1) << " ms in start-up)\n";
+              << fixed(to_main, 1) << " ms to main, " << fixed(start_up_ms, 1) << " ms in start-up, "
+              << fixed(first_frame_ms, 1) << " ms for the first frame)\n";
+    std::cout << "of steps 7-13: logo image load " << fixed(image_load, 2) << " ms, shader compile and link "
+              << fixed(shader_build, 2) << " ms\n";
     std::cout << "steps 7-13 take " << fixed(steps_7_13, 2) << " ms; less the 60 ms of bpm_sync the picture runs "
               << (ahead >= 0 ? "ahead of" : "behind") << " the music by " << fixed(std::fabs(ahead), 2) << " ms ("
               << fixed(ahead * bpm / 60000.0, 4) << " beat)\n";

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include <SDL.h>
+#include <SDL_image.h>
 #include <SDL_mixer.h>
 #include <SDL_ttf.h>
 
@@ -77,6 +78,28 @@ int Mix_PlayMusic(Mix_Music* music, int loops) {
         probe.play_music_ticks = SDL_GetTicks();
     }
     return fn(music, loops);
+}
+
+SDL_Surface* IMG_Load(const char* file) {
+    static auto fn = real<SDL_Surface* (*)(const char*)>("IMG_Load");
+    const auto t0 = probe_clock::now();
+    SDL_Surface* surface = fn(file);
+    probe.image_load_ns += since(t0);
+    return surface;
+}
+
+void glCompileShader(GLuint shader) {
+    static auto fn = real<void (*)(GLuint)>("glCompileShader");
+    const auto t0 = probe_clock::now();
+    fn(shader);
+    probe.shader_build_ns += since(t0);
+}
+
+void glLinkProgram(GLuint program) {
+    static auto fn = real<void (*)(GLuint)>("glLinkProgram");
+    const auto t0 = probe_clock::now();
+    fn(program);
+    probe.shader_build_ns += since(t0);
 }
 
 void glDrawPixels(GLsizei width, GLsizei height, GLenum format, GLenum type, const void* pixels) {

@@ -19,6 +19,8 @@ struct Probe {
     probe_clock::time_point first_font_open{};  // step 7 begins
     probe_clock::time_point play_music{};       // step 14 begins
     std::uint32_t play_music_ticks = 0;         // SDL tick count at step 14
+    std::int64_t image_load_ns = 0;             // IMG_Load: the logo file decoded
+    std::int64_t shader_build_ns = 0;           // glCompileShader + glLinkProgram
     bool font_opened = false;
     bool music_started = false;
 
