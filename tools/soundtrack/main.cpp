@@ -16,9 +16,9 @@ namespace {
 
 // Faders of the stems, then the master gain that sets the loudness.
 constexpr double kick_level = 0.5, drums_level = 0.5, bass_level = 0.28, arp_level = 0.28, pad_level = 0.27,
-                 lead_level = 0.4, bells_level = 0.5, fx_level = 0.6;
-constexpr double master_gain = 0.8;
-constexpr double ceiling = 0.79;        // -2.0 dBFS: headroom for the encoder's overshoot
+                 lead_level = 0.5, bells_level = 0.5, fx_level = 0.6;
+constexpr double master_gain = 0.72;
+constexpr double ceiling = 0.74;        // -2.6 dBFS: headroom for the encoder's overshoot
 constexpr long dotted_eighth = 3 * step_samples;
 
 double db(double x) { return 20.0 * std::log10(std::max(x, 1e-12)); }

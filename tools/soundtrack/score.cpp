@@ -229,7 +229,7 @@ Stems compose() {
         const double x = (beat - 45.0) / 12.0;
         play_snare(s.drums, step_at(step), 0.15 + 0.4 * x, 0.9 + 0.4 * x);
     }
-    play_riser(s.fx, step_at(beat_step(41)), step_at(beat_step(16)), 0.55);
+    play_riser(s.fx, step_at(beat_step(41)), step_at(beat_step(16)), 0.4);
 
     // Beat 57, the drop, and the landscape: bass and arpeggio over a half-time beat.
     play_crash(s.fx, step_at(beat_step(57)), 0.75);

@@ -79,6 +79,9 @@ static void pan_gains(double pan, double& left, double& right) {
     right = std::sin(angle) * std::sqrt(2.0);
 }
 
+// Gain that takes the last 5 ms of a note's `total` samples down to zero, so that no note ends in a click.
+static double tail(long i, long total) { return std::min(1.0, static_cast<double>(total - i) / (0.005 * sample_rate)); }
+
 // Samples a note may write from `start` without running past the song.
 static long room(long start, long wanted) { return std::max(0L, std::min(wanted, song_samples - start)); }
 
@@ -142,7 +145,7 @@ void play_snare(Bus& bus, long start, double gain, double tune) {
         const double tone = std::sin(2.0 * pi * phase) * std::exp(-t / 0.05);
         const double n = noise(rng);
         const double rattle = svf_step(hp, n, 1400.0 * tune, 0.7).high * 0.7 + svf_step(bp, n, 5200.0, 1.0).band * 0.6;
-        const double s = gain * (0.55 * tone + svf_step(top, rattle, 10000.0, 0.7).low * std::exp(-t / 0.12));
+        const double s = gain * tail(i, length) * (0.55 * tone + svf_step(top, rattle, 10000.0, 0.7).low * std::exp(-t / 0.12));
         bus.left[start + i] += static_cast<float>(s);
         bus.right[start + i] += static_cast<float>(s);
     }
@@ -161,6 +164,7 @@ void play_clap(Bus& bus, long start, double gain) {
         if (t >= 0.026) env = std::max(env, 0.8 * std::exp(-(t - 0.026) / 0.1));
         const double l = svf_step(fl, noise(rng_l), 1150.0, 1.4).band;
         const double r = svf_step(fr, noise(rng_r), 1250.0, 1.4).band;
+        env *= tail(i, length);
         bus.left[start + i] += static_cast<float>(gain * 1.6 * env * l);
         bus.right[start + i] += static_cast<float>(gain * 1.6 * env * r);
     }
@@ -232,7 +236,7 @@ void play_riser(Bus& bus, long start, long length, double gain) {
     for (long i = 0; i < length; ++i) {
         const double x = static_cast<double>(i) / length;
         const double cutoff = 250.0 * std::pow(36.0, x);
-        const double env = gain * x * x;
+        const double env = gain * x * x * tail(i, length);
         bus.left[start + i] += static_cast<float>(env * svf_step(fl, noise(rng_l), cutoff, 2.5).band);
         bus.right[start + i] += static_cast<float>(env * svf_step(fr, noise(rng_r), cutoff * 1.05, 2.5).band);
     }
@@ -260,7 +264,7 @@ void play_bass(Bus& bus, long start, long length, double note, double gain, doub
         const double t = static_cast<double>(i) / sample_rate;
         const double saws = 0.5 * (saw_wave(p1, f1 / sample_rate) + saw_wave(p2, f2 / sample_rate));
         const double lp = svf_step(filter, saws, cutoff * (1.0 + 4.0 * std::exp(-t / 0.07)), 1.3).low;
-        const double env = gate(i, length, 0.003, 0.018) * (0.8 + 0.2 * std::exp(-t / 0.12));
+        const double env = gate(i, length, 0.003, 0.018) * (0.8 + 0.2 * std::exp(-t / 0.12)) * tail(i, total);
         const double s = gain * env * (0.75 * lp + 0.55 * std::sin(2.0 * pi * sub));
         bus.left[start + i] += static_cast<float>(s);
         bus.right[start + i] += static_cast<float>(s);
@@ -280,7 +284,7 @@ void play_pluck(Bus& bus, long start, long length, double note, double gain, dou
         const double t = static_cast<double>(i) / sample_rate;
         const double osc = 0.6 * pulse_wave(p1, hz / sample_rate, 0.3) + 0.4 * saw_wave(p2, f2 / sample_rate);
         const double lp = svf_step(filter, osc, cutoff * (1.0 + 3.0 * std::exp(-t / 0.045)), 1.8).low;
-        const double env = gate(i, length, 0.002, 0.02) * std::exp(-t / 0.25);
+        const double env = gate(i, length, 0.002, 0.02) * std::exp(-t / 0.25) * tail(i, total);
         const double s = gain * env * lp;
         bus.left[start + i] += static_cast<float>(s);
         bus.right[start + i] += static_cast<float>(s);
@@ -329,6 +333,7 @@ void play_pad(Bus& bus, long start, long length, double note, double gain, const
         double env = std::min(1.0, t / 0.45);
         env = env * env * (3.0 - 2.0 * env);
         if (i >= length) env *= std::exp(-static_cast<double>(i - length) / (0.3 * sample_rate));
+        env *= tail(i, total);
         bus.left[at] += static_cast<float>(gain * env * 0.25 * svf_step(fl, l, c, 0.75).low);
         bus.right[at] += static_cast<float>(gain * env * 0.25 * svf_step(fr, r, c, 0.75).low);
     }
@@ -348,7 +353,7 @@ void play_lead(Bus& bus, long start, long length, double note, double from_note,
         const double osc = 0.4 * saw_wave(p1, f1 / sample_rate) + 0.4 * saw_wave(p2, f2 / sample_rate) +
                            0.3 * pulse_wave(p3, 0.5 * hz / sample_rate, 0.5);
         const double lp = svf_step(filter, osc, 2400.0 * (1.0 + 1.5 * std::exp(-t / 0.12)), 1.2).low;
-        const double env = gate(i, length, 0.008, 0.07) * (0.85 + 0.15 * std::exp(-t / 0.15));
+        const double env = gate(i, length, 0.008, 0.07) * (0.85 + 0.15 * std::exp(-t / 0.15)) * tail(i, total);
         const double s = gain * env * lp;
         bus.left[start + i] += static_cast<float>(s);
         bus.right[start + i] += static_cast<float>(s);
