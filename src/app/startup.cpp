@@ -1,10 +1,17 @@
 #include "app/startup.hpp"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
+#include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <SDL_image.h>
 #include <SDL_ttf.h>
@@ -17,22 +24,29 @@ namespace {
 
 constexpr const char* program_name = "zuno-vesk-12";
 
-std::string failure(const std::string& what, const std::string& reason) {
-    return std::string(program_name) + ": " + what + ": " + reason;
+// One line on stderr: the name, what failed, the reason (a library's reason may span lines).
+std::string failure(const std::string& what, std::string reason) {
+    for (char& c : reason) {
+        if (c == '\n' || c == '\r') c = ' ';
+    }
+    while (!reason.empty() && reason.back() == ' ') reason.pop_back();
+    return std::string(program_name) + ": " + what + ": " + (reason.empty() ? "unknown error" : reason);
 }
 
 // An installed copy lives in <prefix>/bin with its data in <prefix>/share/zuno-vesk-12/data;
-// a development build is run from the source tree and keeps its working directory.
-void enter_install_dir() {
+// a development build has no such directory beside it and keeps its working directory.
+std::string enter_install_dir() {
     char* base = SDL_GetBasePath();
-    if (base == nullptr) return;
-    const std::filesystem::path exe_dir(base);
+    if (base == nullptr) return {};
+    std::filesystem::path exe_dir(base);
     SDL_free(base);
-    const auto share = (exe_dir / ".." / "share" / "zuno-vesk-12").lexically_normal();
+    if (!exe_dir.has_filename()) exe_dir = exe_dir.parent_path();  // SDL ends it with a slash
+    const auto share = (exe_dir.parent_path() / "share" / program_name).lexically_normal();
     std::error_code ec;
-    if (exe_dir.parent_path().filename() == "bin" && std::filesystem::is_directory(share / "data", ec)) {
-        std::filesystem::current_path(share, ec);
-    }
+    if (!std::filesystem::is_directory(share / "data", ec)) return {};
+    std::filesystem::current_path(share, ec);
+    if (ec) return failure(share.string(), ec.message());
+    return {};
 }
 
 bool gl_version_at_least_2(std::string& found) {
@@ -47,22 +61,97 @@ bool gl_version_at_least_2(std::string& found) {
     return major >= 2;
 }
 
-// A font or file that cannot be read: say which and why, without the library's own prefix noise.
-bool readable_file(const char* path, std::string& reason) {
+// The libraries' own messages for a missing or empty file are vague ("Couldn't load font file",
+// "corrupt mp3 file (bad tags.)"), so these two are said plainly before a library sees the file.
+bool usable_file(const char* path, std::string& reason) {
     std::FILE* f = std::fopen(path, "rb");
     if (f == nullptr) {
         reason = std::strerror(errno);
         return false;
     }
+    const bool empty = std::fgetc(f) == EOF;
+    const bool failed = std::ferror(f) != 0;
     std::fclose(f);
+    if (failed) reason = "read error";
+    if (empty && !failed) reason = "empty file";
+    return !empty && !failed;
+}
+
+bool read_whole_file(const char* path, std::vector<unsigned char>& bytes, std::string& reason) {
+    std::ifstream in(path, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!in.bad()) return true;
+    reason = "read error";
+    return false;
+}
+
+std::uint32_t big_endian_32(const std::vector<unsigned char>& b, std::size_t at) {
+    return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) | (std::uint32_t{b[at + 2]} << 8) |
+           std::uint32_t{b[at + 3]};
+}
+
+// FreeType opens a cut-off TrueType file and then draws the glyphs past the cut as blanks, so
+// a truncated font would pass unnoticed. Every table that the font's directory lists must lie
+// inside the file. Files that are no TrueType/OpenType at all are left to the font library.
+bool font_tables_complete(const std::vector<unsigned char>& bytes, std::string& reason) {
+    const std::size_t size = bytes.size();
+    if (size < 12) return true;
+    std::size_t directory = 0;
+    const std::uint32_t tag = big_endian_32(bytes, 0);
+    if (tag == 0x74746366) {  // "ttcf": a collection; the first face is the one opened
+        if (size < 16) {
+            reason = "truncated font collection header";
+            return false;
+        }
+        directory = big_endian_32(bytes, 12);
+    } else if (tag != 0x00010000 && tag != 0x74727565 && tag != 0x4F54544F) {  // 1.0, "true", "OTTO"
+        return true;
+    }
+    if (directory + 12 > size) {
+        reason = "truncated font: no table directory";
+        return false;
+    }
+    const std::size_t tables = (std::size_t{bytes[directory + 4]} << 8) | bytes[directory + 5];
+    if (directory + 12 + tables * 16 > size) {
+        reason = "truncated font: table directory cut off";
+        return false;
+    }
+    for (std::size_t i = 0; i < tables; ++i) {
+        const std::size_t record = directory + 12 + i * 16;
+        const std::uint64_t offset = big_endian_32(bytes, record + 8);
+        const std::uint64_t length = big_endian_32(bytes, record + 12);
+        if (offset + length > size) {
+            reason = "truncated font: table '" + std::string(bytes.begin() + record, bytes.begin() + record + 4) +
+                     "' runs past the end of the file";
+            return false;
+        }
+    }
     return true;
+}
+
+// mpg123 and libpng write their own notes to stderr while they reject a file; the line this
+// program prints is the report, so their chatter is held back while a data file loads.
+int hold_stderr() {
+    std::fflush(stderr);
+    const int saved = ::dup(STDERR_FILENO);
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (saved >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+    if (null >= 0) ::close(null);
+    return saved;
+}
+
+void release_stderr(int saved) {
+    if (saved < 0) return;
+    std::fflush(stderr);
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
 }
 
 }  // namespace
 
 std::string start_up(AppContext& app, LoopState& state, TapePass& pass) {
     // 1. Working directory.
-    enter_install_dir();
+    if (std::string error = enter_install_dir(); !error.empty()) return error;
 
     // 2. Window system and font library.
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0)
@@ -91,8 +180,12 @@ std::string start_up(AppContext& app, LoopState& state, TapePass& pass) {
         return failure("audio device", Mix_GetError());
     app.mixer_open = true;
     std::string reason;
-    if (!readable_file(bgm, reason)) return failure(bgm, reason);
+    if (!usable_file(bgm, reason)) return failure(bgm, reason);
+    // The library reads the first audio frame here: a file without one is refused now, not
+    // when it should start playing. A cut-off file that still holds whole frames plays shorter.
+    int held = hold_stderr();
     app.music = Mix_LoadMUS(bgm);
+    release_stderr(held);
     if (app.music == nullptr) return failure(bgm, Mix_GetError());
 
     // 6. The clock's zero.
@@ -100,7 +193,10 @@ std::string start_up(AppContext& app, LoopState& state, TapePass& pass) {
 
     // 7. Fonts.
     for (auto [slot, path] : {std::pair{&font, "data/rocketrinder.ttf"}, std::pair{&font_vcr, "data/vcr.ttf"}}) {
-        if (!readable_file(path, reason)) return failure(path, reason);
+        std::vector<unsigned char> bytes;
+        if (!usable_file(path, reason) || !read_whole_file(path, bytes, reason) ||
+            !font_tables_complete(bytes, reason))
+            return failure(path, reason);
         *slot = TTF_OpenFont(path, 64);
         if (*slot == nullptr) return failure(path, TTF_GetError());
     }
@@ -112,7 +208,11 @@ std::string start_up(AppContext& app, LoopState& state, TapePass& pass) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
 
     // 9. The logo, left bound.
+    // SDL_image decodes the whole picture here; a cut-off or damaged PNG fails in libpng.
+    if (!usable_file("data/zunologo.png", reason)) return failure("data/zunologo.png", reason);
+    held = hold_stderr();
     logo_tex = loadImage("data/zunologo.png", reason);
+    release_stderr(held);
     if (logo_tex.texture == 0) return reason.rfind(program_name, 0) == 0 ? reason : failure("data/zunologo.png", reason);
 
     // 10. The tape-effect program.
@@ -154,6 +254,11 @@ void shut_down(AppContext& app) {
     if (app.window != nullptr) SDL_DestroyWindow(app.window);
     app.gl = nullptr;
     app.window = nullptr;
+    // Fonts go before their library does; a later start-up (the tests) opens them anew.
+    for (TTF_Font** slot : {&font, &font_vcr}) {
+        if (*slot != nullptr && app.ttf_started) TTF_CloseFont(*slot);
+        *slot = nullptr;
+    }
     if (app.ttf_started) TTF_Quit();
     app.ttf_started = false;
     if (app.sdl_started) SDL_Quit();
