@@ -10,6 +10,10 @@
 
 namespace {
 
+// A window can vanish between being listed and being asked for its name (SDL makes and drops
+// helper windows while it starts); Xlib's default handler would end the test process for that.
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
 Window find_window(Display* display, Window root, const std::string& title, bool visible_only) {
     Window parent_return, root_return;
     Window* children = nullptr;
@@ -36,6 +40,7 @@ Window find_window(Display* display, Window root, const std::string& title, bool
 bool wait_for_window(const std::string& title, int timeout_ms) {
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) return false;
+    const XErrorHandler previous = XSetErrorHandler(ignore_x_error);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     bool seen = false;
     while (!seen && std::chrono::steady_clock::now() < deadline) {
@@ -43,12 +48,14 @@ bool wait_for_window(const std::string& title, int timeout_ms) {
         if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     XCloseDisplay(display);
+    XSetErrorHandler(previous);
     return seen;
 }
 
 bool close_window(const std::string& title) {
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) return false;
+    const XErrorHandler previous = XSetErrorHandler(ignore_x_error);
     const Window window = find_window(display, DefaultRootWindow(display), title, false);
     if (window != 0) {
         XEvent event;
@@ -63,5 +70,6 @@ bool close_window(const std::string& title) {
         XFlush(display);
     }
     XCloseDisplay(display);
+    XSetErrorHandler(previous);
     return window != 0;
 }
