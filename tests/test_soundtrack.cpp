@@ -145,7 +145,7 @@ TEST(Soundtrack, OnsetAutocorrelationPeaksAtOneBeat) {
     const std::vector<double> env = low_envelope(t);
     std::vector<double> onset(env.size(), 0.0);
     for (std::size_t k = 1; k < env.size(); ++k) onset[k] = std::max(0.0, env[k] - env[k - 1]);
-    // Lags from 1/3 s to 1 s: one beat is the only whole number of beats in that range.
+    // Lags from 0.34 s to 1 s: one beat is the only whole number of beats in that range.
     const long min_lag = std::lround(0.34 / block_seconds), max_lag = std::lround(1.0 / block_seconds);
     std::vector<double> corr(max_lag + 2, 0.0);
     for (long lag = min_lag - 1; lag <= max_lag + 1; ++lag)
