@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <ostream>
 #include <string>
 
 #include "app/frame_loop.hpp"
@@ -92,6 +93,8 @@ RgbaImage render(Harness& h, const Frame& f) {
     if (f.through_pass) run_tape_pass(h.pass, beat);
     return read_back_buffer();
 }
+
+void PrintTo(const Frame& f, std::ostream* out) { *out << f.name; }
 
 class ReferenceImages : public testing::TestWithParam<Frame> {};
 
