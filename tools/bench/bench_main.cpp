@@ -252,6 +252,7 @@ RunResult run_sequence(const BenchOptions& o, std::vector<Section>& sections, Lo
     const auto run_start = probe_clock::now();
     const long end = end_frame(fps);
     std::size_t next = 0;  // next section not yet finished
+    auto last_report = run_start;
     for (long n = 0; n < end; ++n) {
         while (next < sections.size() && n >= sections[next].stop) ++next;
         const bool sampled = next < sections.size() && n >= sections[next].first;
@@ -277,6 +278,12 @@ RunResult run_sequence(const BenchOptions& o, std::vector<Section>& sections, Lo
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         ++result.frames_drawn;
         result.all_frame_ms.push_back(ms_between(t0, t2));
+        if (!o.quick && ms_between(last_report, t2) > 10000.0) {
+            last_report = t2;
+            std::cerr << "frame " << n + 1 << "/" << end << ", "
+                      << fixed(result.frames_drawn / std::chrono::duration<double>(t2 - run_start).count(), 1)
+                      << " fps\n";
+        }
         if (!sampled) continue;
 
         Section& s = sections[next];
@@ -359,6 +366,10 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // Other programs on the machine stretch every wall-clock figure: say how busy it was.
+    double load_at_start = 0.0;
+    getloadavg(&load_at_start, 1);
+
     // Start-up, each in a fresh process.
     std::vector<StartupSample> starts;
     for (int i = 0; i < o.startup_runs; ++i) {
@@ -403,7 +414,10 @@ int main(int argc, char** argv) {
     shut_down(app);
 
     // Figures, one per line.
-    std::cout << "info renderer=" << gl_renderer << " cores=" << sysconf(_SC_NPROCESSORS_ONLN) << '\n';
+    double load[3] = {0, 0, 0};
+    getloadavg(load, 3);
+    std::cout << "info renderer=" << gl_renderer << " cores=" << sysconf(_SC_NPROCESSORS_ONLN)
+              << " load_at_start=" << fixed(load_at_start, 2) << " load_at_end=" << fixed(load[0], 2) << '\n';
     figure("startup.process_to_first_frame", to_first_frame, "ms");
     figure("startup.exec_to_main", to_main, "ms");
     figure("startup.start_up_call", start_up_ms, "ms");

@@ -142,7 +142,8 @@ Usage:
 Outputs:
   --mp4 FILE      H.264 video (ffmpeg) with the soundtrack muxed in and in sync:
                   the music's time t plays at picture clock t (beat N of the track at N * 600 ms)
-  --frames DIR    one PNG per frame, DIR/frame_000000.png ... numbered from the first frame of the run
+  --frames DIR    one PNG per frame, DIR/frame_NNNNNN.png with N the frame's number in the run
+                  (frame N is shown at N * 1000 / fps ms)
   --still BEAT    one PNG of the picture at that beat (written to --out)
 
 Options:
