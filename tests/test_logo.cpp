@@ -88,7 +88,7 @@ struct QuadCase {
 
 }  // namespace
 
-TEST(Logo, OutlineIsThreeSegmentsInTheCurrentColourAndWidth) {
+TEST(LogoElements, OutlineIsThreeSegmentsInTheCurrentColourAndWidth) {
     Harness& h = started_intro();
     ASSERT_EQ(h.error, "");
     load_box_view(-2.0, 2.0, -2.0, 2.0, 2.0);
@@ -117,7 +117,7 @@ TEST(Logo, OutlineIsThreeSegmentsInTheCurrentColourAndWidth) {
 }
 
 // 300 x 200 tells a floating-point aspect (half-height 2/3) from an integer one (1).
-TEST(Logo, QuadIsTwoUnitsWideWithTheImagesProportions) {
+TEST(LogoElements, QuadIsTwoUnitsWideWithTheImagesProportions) {
     Harness& h = started_intro();
     ASSERT_EQ(h.error, "");
     const QuadCase cases[] = {{64, 64, 1.0}, {400, 100, 0.25}, {300, 200, 2.0 / 3.0}};
@@ -162,7 +162,7 @@ TEST(Logo, QuadIsTwoUnitsWideWithTheImagesProportions) {
 
 // Drawn for real: the file's upper half shows above the quad's centre, the texture is the logo's,
 // and texture 0 is bound afterwards, so untextured shapes drawn next stay untextured.
-TEST(Logo, PictureIsUprightAndTextureZeroIsBoundAfterwards) {
+TEST(LogoElements, PictureIsUprightAndTextureZeroIsBoundAfterwards) {
     Harness& h = started_intro();
     ASSERT_EQ(h.error, "");
     const std::string path = write_two_band_png(64, 32);
@@ -208,7 +208,7 @@ TEST(Logo, PictureIsUprightAndTextureZeroIsBoundAfterwards) {
     EXPECT_EQ(next.b, 255);
 }
 
-TEST(Logo, LoadImageFailureNamesTheFile) {
+TEST(LogoElements, LoadImageFailureNamesTheFile) {
     Harness& h = started_intro();
     ASSERT_EQ(h.error, "");
     std::string error;
