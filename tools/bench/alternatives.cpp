@@ -77,7 +77,28 @@ struct PassVariant {
     Transfer transfer;
     bool opaque_quad;    // blending and alpha test off for the quad (the shader writes alpha 1)
     bool clears;         // the two clears before the quad
+    bool plain_shader = false;  // one texture fetch and nothing else: what the tape look itself costs
 };
+
+// A program that only shows the captured frame; its pixels differ, it measures the pass without the look.
+GLuint plain_program() {
+    static GLuint program = 0;
+    if (program != 0) return program;
+    const char* vert = "#version 110\nattribute vec3 vp;\nvoid main() { gl_Position = vec4(vp, 1.0); }\n";
+    const char* frag =
+        "#version 110\nuniform sampler2D tex;\nuniform vec2 resolution;\n"
+        "void main() { gl_FragColor = vec4(texture2D(tex, gl_FragCoord.xy / resolution).rgb, 1.0); }\n";
+    program = glCreateProgram();
+    for (auto [type, source] : {std::pair{GL_VERTEX_SHADER, vert}, std::pair{GL_FRAGMENT_SHADER, frag}}) {
+        const GLuint shader = glCreateShader(type);
+        glShaderSource(shader, 1, &source, nullptr);
+        glCompileShader(shader);
+        glAttachShader(program, shader);
+    }
+    glBindAttribLocation(program, 0, "vp");
+    glLinkProgram(program);
+    return program;
+}
 
 // The pass as the intro runs it, with the changes a variant names.
 void run_pass_variant(const TapePass& pass, const BeatState& beat, const PassVariant& v) {
@@ -107,15 +128,21 @@ void run_pass_variant(const TapePass& pass, const BeatState& beat, const PassVar
         glDisable(GL_BLEND);
         glDisable(GL_ALPHA_TEST);
     }
-    glUseProgram(pass.program_ref);
+    const GLuint program = v.plain_shader ? plain_program() : pass.program_ref;
+    glUseProgram(program);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, pass.immediate_tex);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, logo_tex.texture);
-    glUniform1f(pass.uTime, static_cast<GLfloat>(beat.current_beat));
-    glUniform1i(pass.uTex, 0);
-    glUniform2f(pass.uResolution, 1920.0f, 1080.0f);
-    glUniform1f(pass.uDistortion, beat.current_beat < 20.0 ? 1.0f : 0.0f);
+    if (v.plain_shader) {
+        glUniform1i(glGetUniformLocation(program, "tex"), 0);
+        glUniform2f(glGetUniformLocation(program, "resolution"), 1920.0f, 1080.0f);
+    } else {
+        glUniform1f(pass.uTime, static_cast<GLfloat>(beat.current_beat));
+        glUniform1i(pass.uTex, 0);
+        glUniform2f(pass.uResolution, 1920.0f, 1080.0f);
+        glUniform1f(pass.uDistortion, beat.current_beat < 20.0 ? 1.0f : 0.0f);
+    }
     glBegin(GL_QUADS);
     glColor3f(1.0f, 1.0f, 1.0f);
     glVertex3f(-1.0f, -1.0f, 0.0f);
@@ -210,6 +237,7 @@ void measure_alternatives(LoopState& state, const TapePass& pass, int samples, i
         {"pass.opaque_quad", Transfer::read_rgba, true, true},
         {"pass.no_clears", Transfer::read_rgba, false, false},
         {"pass.opaque_no_clears_bgra", Transfer::read_bgra, true, false},
+        {"pass.plain_shader_for_attribution", Transfer::read_rgba, false, true, true},
     };
     std::vector<Timing> pass_ms(std::size(variants));
     std::vector<bool> pass_same(std::size(variants), true);
@@ -275,7 +303,8 @@ void measure_alternatives(LoopState& state, const TapePass& pass, int samples, i
 
     auto verdict = [](bool same) { return same ? "identical" : "DIFFERENT"; };
     for (std::size_t v = 0; v < std::size(variants); ++v)
-        report(variants[v].name, pass_ms[v], v == 0 ? nullptr : verdict(pass_same[v]));
+        report(variants[v].name, pass_ms[v],
+               v == 0 ? nullptr : variants[v].plain_shader ? "different_by_intent" : verdict(pass_same[v]));
     report("scrollers.as_is", track_ms[0], nullptr);
     report("scrollers.cropped_to_screen", track_ms[1], verdict(track_same[1]));
     report("scrollers.cropped_and_kept", track_ms[2], verdict(track_same[2]));
