@@ -31,19 +31,21 @@ set(CPACK_PACKAGE_VENDOR "ZUNO-VESK-12")
 set(CPACK_PACKAGE_CONTACT "ZUNO-VESK-12 maintainers <zuno-vesk-12@localhost>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "full-screen 1980s neon demo-party intro with music")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "A full-screen, real-time audiovisual intro of the kind shown at demo parties.\n It plays its own soundtrack and, locked to its 100 BPM, renders a fixed\n 360-beat sequence with legacy OpenGL: a video-tape boot screen, a logo\n reveal, a 1980s neon landscape with text scrollers and a bouncing ball.\n Needs OpenGL 2.0, a 1920x1080 full-screen mode and sound.")
+  "A full-screen, real-time audiovisual intro of the kind shown at demo parties.\nIt plays its own soundtrack and, locked to its 100 BPM, renders a fixed\n360-beat sequence with legacy OpenGL: a video-tape boot screen, a logo\nreveal, a 1980s neon landscape with text scrollers and a bouncing ball.\nNeeds OpenGL 2.0, a 1920x1080 full-screen mode and sound.")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
-# dpkg-shlibdeps (from dpkg-dev) reads the exact library versions off the executable;
-# without it the runtime libraries are named by hand.
+# SDL loads libGL.so.1 (libgl1) at run time, so no tool can read that one off the executable.
+# dpkg-shlibdeps (from dpkg-dev) adds the linked libraries with their exact versions; without
+# it they are named by hand.
 find_program(ZUNO_DPKG_SHLIBDEPS dpkg-shlibdeps)
 if(ZUNO_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1")
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libsdl2-2.0-0, libsdl2-mixer-2.0-0, libsdl2-ttf-2.0-0, libsdl2-image-2.0-0, libgl1, libglu1-mesa, libstdc++6, libc6")
+    "libgl1, libsdl2-2.0-0, libsdl2-mixer-2.0-0, libsdl2-ttf-2.0-0, libsdl2-image-2.0-0, libglu1-mesa, libopengl0, libstdc++6, libc6")
 endif()
 include(CPack)
