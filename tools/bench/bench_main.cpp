@@ -157,14 +157,15 @@ int startup_child() {
     const double ticks_lead_ms = static_cast<double>(probe.play_music_ticks) - state.ts_start;
     std::cout << "startup " << at_main << " " << ready << " " << first_frame << " " << fixed(steps_7_13_ms, 4) << " "
               << fixed(ticks_lead_ms, 1) << " " << fixed(probe.image_load_ns / 1e6, 4) << " "
-              << fixed(probe.shader_build_ns / 1e6, 4) << " " << fixed(first_frame_ms, 4) << std::endl;
+              << fixed(probe.shader_build_ns / 1e6, 4) << " " << fixed(first_frame_ms, 4) << " "
+              << fixed(probe.font_open_ns / 1e6, 4) << " " << fixed(probe.show_window_ns / 1e6, 4) << std::endl;
     shut_down(app);
     return 0;
 }
 
 struct StartupSample {
     double to_main_ms, start_up_ms, to_first_frame_ms, steps_7_13_ms, ticks_lead_ms;
-    double image_load_ms, shader_build_ms, first_frame_ms;
+    double image_load_ms, shader_build_ms, first_frame_ms, font_open_ms, show_window_ms;
 };
 
 bool run_startup_child(StartupSample& sample, std::string& error) {
@@ -200,14 +201,14 @@ bool run_startup_child(StartupSample& sample, std::string& error) {
     std::istringstream in(out);
     std::string word;
     std::int64_t at_main = 0, ready = 0, first = 0;
-    double steps = 0, lead = 0, image = 0, shader = 0, first_frame = 0;
-    if (!(in >> word >> at_main >> ready >> first >> steps >> lead >> image >> shader >> first_frame) ||
+    double steps = 0, lead = 0, image = 0, shader = 0, first_frame = 0, fonts = 0, show = 0;
+    if (!(in >> word >> at_main >> ready >> first >> steps >> lead >> image >> shader >> first_frame >> fonts >> show) ||
         word != "startup" || status != 0) {
         error = "the start-up probe failed";
         return false;
     }
     sample = {(at_main - spawned) / 1e6, (ready - at_main) / 1e6, (first - spawned) / 1e6, steps, lead,
-              image, shader, first_frame};
+              image, shader, first_frame, fonts, show};
     return true;
 }
 
@@ -395,6 +396,8 @@ int main(int argc, char** argv) {
     const double image_load = pick(&StartupSample::image_load_ms);
     const double shader_build = pick(&StartupSample::shader_build_ms);
     const double first_frame_ms = pick(&StartupSample::first_frame_ms);
+    const double font_open = pick(&StartupSample::font_open_ms);
+    const double show_window = pick(&StartupSample::show_window_ms);
     const double ahead = steps_7_13 - bpm_sync * 60000.0 / bpm;
 
     AppContext app;
@@ -425,6 +428,8 @@ int main(int argc, char** argv) {
     figure("startup.steps_7_13", steps_7_13, "ms", 3);
     figure("startup.logo_image_load", image_load, "ms", 3);
     figure("startup.shader_compile_link", shader_build, "ms", 3);
+    figure("startup.font_open", font_open, "ms", 3);
+    figure("startup.show_window", show_window, "ms", 3);
     figure("startup.steps_7_13_in_ticks", ticks_lead, "ms", 0);
     figure("startup.picture_ahead_of_music", ahead, "ms", 3);
     const Section* landscape = nullptr;
@@ -483,8 +488,9 @@ int main(int argc, char** argv) {
     std::cout << "start-up: " << fixed(to_first_frame, 1) << " ms from process start to the first frame ("
               << fixed(to_main, 1) << " ms to main, " << fixed(start_up_ms, 1) << " ms in start-up, "
               << fixed(first_frame_ms, 1) << " ms for the first frame)\n";
-    std::cout << "of steps 7-13: logo image load " << fixed(image_load, 2) << " ms, shader compile and link "
-              << fixed(shader_build, 2) << " ms\n";
+    std::cout << "of steps 7-13: fonts " << fixed(font_open, 2) << " ms, logo image load " << fixed(image_load, 2)
+              << " ms, shader compile and link " << fixed(shader_build, 2) << " ms, showing the window "
+              << fixed(show_window, 2) << " ms\n";
     std::cout << "steps 7-13 take " << fixed(steps_7_13, 2) << " ms; less the 60 ms of bpm_sync the picture runs "
               << (ahead >= 0 ? "ahead of" : "behind") << " the music by " << fixed(std::fabs(ahead), 2) << " ms ("
               << fixed(ahead * bpm / 60000.0, 4) << " beat)\n";

@@ -60,6 +60,7 @@ TTF_Font* TTF_OpenFont(const char* file, int ptsize) {
     }
     TTF_Font* font = fn(file, ptsize);
     probe.text_ns += since(t0);
+    probe.font_open_ns += since(t0);
     return font;
 }
 
@@ -78,6 +79,13 @@ int Mix_PlayMusic(Mix_Music* music, int loops) {
         probe.play_music_ticks = SDL_GetTicks();
     }
     return fn(music, loops);
+}
+
+void SDL_ShowWindow(SDL_Window* window) {
+    static auto fn = real<void (*)(SDL_Window*)>("SDL_ShowWindow");
+    const auto t0 = probe_clock::now();
+    fn(window);
+    probe.show_window_ns += since(t0);
 }
 
 SDL_Surface* IMG_Load(const char* file) {

@@ -21,6 +21,8 @@ struct Probe {
     std::uint32_t play_music_ticks = 0;         // SDL tick count at step 14
     std::int64_t image_load_ns = 0;             // IMG_Load: the logo file decoded
     std::int64_t shader_build_ns = 0;           // glCompileShader + glLinkProgram
+    std::int64_t font_open_ns = 0;              // TTF_OpenFont
+    std::int64_t show_window_ns = 0;            // SDL_ShowWindow: the window mapped on the display
     bool font_opened = false;
     bool music_started = false;
 
