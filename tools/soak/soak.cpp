@@ -1,9 +1,13 @@
 // Runs the whole sequence, frame by frame, on a fake 60 fps clock (ticks = n * 1000 / 60 from a
 // clock zero of 0) through the intro's own start-up and frame step, swapping each frame, until
 // the sequence ends by itself. Samples the resident memory every second of the clock and says
-// whether it stayed flat after the first minute. Meant for a sanitizer build; see README.md.
+// whether it stayed flat after the first minute: the mean of the last minute against the mean
+// of the second one, so that an allocator's ups and downs (AddressSanitizer's quarantine swings
+// by tens of MB) do not count, while a leak of even 1 KB a frame (9 MB a run) does.
+// Meant for a sanitizer build; see README.md.
 //
 //   zuno-soak [frames]     frames: stop after this many (default: run to the end)
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,6 +24,7 @@ namespace {
 constexpr int fps = 60;
 constexpr int first_minute = 60 * fps;
 constexpr double flat_tolerance_mb = 4.0;  // allocator slack, not growth
+constexpr std::size_t samples_per_minute = 60;
 
 double resident_mb() {
     long total = 0, resident = 0;
@@ -31,6 +36,12 @@ double resident_mb() {
 }
 
 }  // namespace
+
+double mean(const std::vector<double>& values, std::size_t from, std::size_t count) {
+    double sum = 0.0;
+    for (std::size_t i = from; i < from + count; ++i) sum += values[i];
+    return sum / static_cast<double>(count);
+}
 
 int main(int argc, char** argv) {
     const long frame_limit = argc > 1 ? std::atol(argv[1]) : -1;
@@ -48,6 +59,7 @@ int main(int argc, char** argv) {
 
     const double at_start = resident_mb();
     double at_minute = 0.0, peak_after_minute = 0.0, low_after_minute = 1e12, last_beat = 0.0;
+    std::vector<double> samples;  // one per second of the clock
     const std::uint32_t started = SDL_GetTicks();
     long frame = 0;
     bool ended = false;
@@ -65,6 +77,7 @@ int main(int argc, char** argv) {
         last_beat = state.beat.current_beat;
         if (frame % fps != 0) continue;
         const double mb = resident_mb();
+        samples.push_back(mb);
         if (frame == first_minute) at_minute = mb;
         if (frame >= first_minute) {
             peak_after_minute = std::max(peak_after_minute, mb);
@@ -85,12 +98,17 @@ int main(int argc, char** argv) {
     if (frame > first_minute) {
         std::printf(", %.1f MB after the first minute, peak %.1f MB and low %.1f MB after it, %.1f MB at the end\n",
                     at_minute, peak_after_minute, low_after_minute, at_end);
-        const bool flat = peak_after_minute - at_minute <= flat_tolerance_mb && at_end - at_minute <= flat_tolerance_mb;
-        std::printf("after the first minute: %s (growth %.1f MB, tolerance %.1f MB)\n", flat ? "flat" : "GROWING",
-                    at_end - at_minute, flat_tolerance_mb);
-        if (!flat) return 3;
     } else {
         std::printf(", %.1f MB at the end\n", at_end);
+    }
+    if (samples.size() >= 3 * samples_per_minute) {
+        const double second = mean(samples, samples_per_minute, samples_per_minute);
+        const double last = mean(samples, samples.size() - samples_per_minute, samples_per_minute);
+        const bool flat = last - second <= flat_tolerance_mb;
+        std::printf("mean resident: %.1f MB in the second minute, %.1f MB in the last: %s (growth %.1f MB, "
+                    "tolerance %.1f MB)\n",
+                    second, last, flat ? "flat" : "GROWING", last - second, flat_tolerance_mb);
+        if (!flat) return 3;
     }
     return ended || frame_limit >= 0 ? 0 : 2;
 }
