@@ -6,7 +6,7 @@ packages=(
   libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libsdl2-image-dev
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri libegl-mesa0 libx11-dev
   libgtest-dev
-  xvfb xauth xdotool
+  xvfb xauth xdotool dpkg-dev
 )
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
