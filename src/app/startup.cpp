@@ -234,10 +234,12 @@ std::string start_up(AppContext& app, LoopState& state, TapePass& pass) {
     // 13. Texturing on unit 0, for good.
     glEnable(GL_TEXTURE_2D);
 
-    SDL_ShowWindow(app.window);
-
     // 14. Music, once.
     if (Mix_PlayMusic(app.music, 1) != 0) return failure(bgm, Mix_GetError());
+
+    // Only now, with everything loaded, does the window appear. Mapping it (a mode switch on a
+    // real display) comes after the music starts so that it adds nothing to the picture's lead.
+    SDL_ShowWindow(app.window);
     return {};
 }
 
