@@ -139,11 +139,7 @@ int startup_child() {
     AppContext app;
     LoopState state;
     TapePass pass;
-    if (std::string failure = start_offline(app, state, pass); !failure.empty()) {
-        std::cerr << failure << '\n';
-        shut_down(app);
-        return 1;
-    }
+    if (!start_offline(app, state, pass)) return 1;
     const std::int64_t ready = monotonic_ns();
     std::vector<SDL_Event> events;
     SDL_Event event;
@@ -357,11 +353,7 @@ int main(int argc, char** argv) {
         AppContext app;
         LoopState state;
         TapePass pass;
-        if (std::string failure = start_offline(app, state, pass); !failure.empty()) {
-            std::cerr << failure << '\n';
-            shut_down(app);
-            return 1;
-        }
+        if (!start_offline(app, state, pass)) return 1;
         measure_alternatives(state, pass, o.samples, fps);
         shut_down(app);
         return 0;
@@ -403,11 +395,7 @@ int main(int argc, char** argv) {
     AppContext app;
     LoopState state;
     TapePass pass;
-    if (std::string failure = start_offline(app, state, pass); !failure.empty()) {
-        std::cerr << failure << '\n';
-        shut_down(app);
-        return 1;
-    }
+    if (!start_offline(app, state, pass)) return 1;
     const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     const std::string gl_renderer = renderer != nullptr ? renderer : "unknown";
     std::vector<Section> sections = make_sections(o.samples);

@@ -236,11 +236,7 @@ int main(int argc, char** argv) {
     AppContext app;
     LoopState state;
     TapePass pass;
-    if (std::string failure = start_offline(app, state, pass); !failure.empty()) {
-        std::cerr << failure << '\n';
-        shut_down(app);
-        return 1;
-    }
+    if (!start_offline(app, state, pass)) return 1;
     // The capture is silent; the soundtrack goes into the MP4 from its file.
     Mix_HaltMusic();
 

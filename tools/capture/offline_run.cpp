@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <map>
 
 #include <SDL_image.h>
@@ -140,10 +141,14 @@ std::string write_png(const RgbaImage& image, const std::string& path) {
     return error;
 }
 
-std::string start_offline(AppContext& app, LoopState& state, TapePass& pass, bool with_sound) {
+bool start_offline(AppContext& app, LoopState& state, TapePass& pass, bool with_sound) {
     if (!with_sound) setenv("SDL_AUDIODRIVER", "dummy", 1);
     // With no X display, render through EGL without a window system.
     if (std::getenv("DISPLAY") == nullptr && std::getenv("SDL_VIDEODRIVER") == nullptr)
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    return start_up(app, state, pass);
+    const std::string failure = start_up(app, state, pass);
+    if (failure.empty()) return true;
+    std::cerr << failure << '\n';
+    shut_down(app);
+    return false;
 }

@@ -44,5 +44,5 @@ RgbaImage shrink_image(const std::vector<std::uint8_t>& pixels, int width, int h
 std::string write_png(const RgbaImage& image, const std::string& path);
 
 // Start-up for a tool: the intro's own start-up with sound muted unless `with_sound`.
-// Returns the failure line or an empty string.
-std::string start_offline(AppContext& app, LoopState& state, TapePass& pass, bool with_sound = false);
+// On failure it prints the intro's one-line reason on stderr, shuts down and returns false.
+bool start_offline(AppContext& app, LoopState& state, TapePass& pass, bool with_sound = false);
