@@ -44,10 +44,14 @@ void draw_landscape(const BeatState& beat, double field_scroll, ScrollerTrack& l
     draw_mountains_front();
     glPopMatrix();
 
+    draw_landscape_logo(beat.flash_beat);
+}
+
+void draw_landscape_logo(double flash_beat) {
     glPushMatrix();
     glLineWidth(16.0f);
     glTranslated(-0.5, -0.36, 0.8);
-    glColor3d(0.87, 0 + beat.flash_beat, 0.87);
+    glColor3d(0.87, 0 + flash_beat, 0.87);
     draw_logo_lines();
     glPopMatrix();
 

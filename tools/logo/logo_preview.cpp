@@ -20,6 +20,7 @@
 #include "core/gl.hpp"
 #include "geometry/logo.hpp"
 #include "scenes/landscape.hpp"
+#include "text/scroller.hpp"
 
 namespace {
 
@@ -50,17 +51,8 @@ void draw_logo_composition() {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_ALPHA_TEST);
-    glAlphaFunc(GL_GREATER, 0.5f);
-    glPushMatrix();
-    glLineWidth(16.0f);
-    glTranslated(-0.5, -0.36, 0.8);
-    glColor3d(0.87, 0.0, 0.87);
-    draw_logo_lines();
-    glPopMatrix();
-    glPushMatrix();
-    glTranslated(0.0, 1.0, 0.0);
-    draw_logo();
-    glPopMatrix();
+    glAlphaFunc(GL_GREATER, scroller_alpha_ref);
+    draw_landscape_logo(0.0);
 }
 
 }  // namespace
