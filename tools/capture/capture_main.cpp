@@ -4,6 +4,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -212,6 +214,38 @@ int capture_sequence(const CaptureOptions& options, LoopState& state, const Tape
     return 0;
 }
 
+// True when PATH holds an executable ffmpeg, as posix_spawnp will look for it.
+bool ffmpeg_on_path() {
+    const char* path = std::getenv("PATH");
+    std::string dirs = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
+    std::size_t start = 0;
+    while (start <= dirs.size()) {
+        const std::size_t end = std::min(dirs.find(':', start), dirs.size());
+        const std::string dir = end > start ? dirs.substr(start, end - start) : ".";
+        const std::string candidate = dir + "/ffmpeg";
+        struct stat info {};
+        if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
+            return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// An installed copy's start-up moves into its share directory to read its data, so every path the
+// user named is fixed against the directory the user started it in before that happens.
+// The default soundtrack is the intro's own data file and stays relative to the data's directory.
+void anchor_user_paths(CaptureOptions& options) {
+    std::error_code ec;
+    if (!options.path.empty()) {
+        const std::filesystem::path absolute = std::filesystem::absolute(options.path, ec);
+        if (!ec) options.path = absolute.string();
+    }
+    if (options.audio_given) {
+        const std::filesystem::path absolute = std::filesystem::absolute(options.audio, ec);
+        if (!ec) options.audio = absolute.string();
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -223,11 +257,17 @@ int main(int argc, char** argv) {
         std::cout << capture_usage();
         return 0;
     }
-    if (options.output == CaptureOutput::mp4 && !options.audio.empty()) {
-        if (std::FILE* f = std::fopen(options.audio.c_str(), "rb")) {
-            std::fclose(f);
-        } else {
-            return fail(options.audio + ": " + std::strerror(errno));
+    anchor_user_paths(options);
+    if (options.output == CaptureOutput::mp4) {
+        if (!ffmpeg_on_path())
+            return fail("--mp4 needs ffmpeg, which was not found on PATH (on Debian: apt install ffmpeg); "
+                        "--frames and --still work without it");
+        if (options.audio_given) {
+            if (std::FILE* f = std::fopen(options.audio.c_str(), "rb")) {
+                std::fclose(f);
+            } else {
+                return fail(options.audio + ": " + std::strerror(errno));
+            }
         }
     }
     // A dead encoder shows as a failed write, not as a signal.

@@ -96,6 +96,7 @@ bool parse_capture_args(const std::vector<std::string>& args, CaptureOptions& op
             }
         } else if (flag == "--audio") {
             options.audio = value;
+            options.audio_given = true;
         }
     }
 
@@ -156,7 +157,8 @@ Options:
   --quiet         no progress on stderr
   --help          this text
 
-Run from the source tree (data/ is read from the working directory); without an X display it
-renders through SDL's offscreen EGL driver. Sound is never played.
+An installed copy reads the installed data; one in a build tree reads data/ below the working
+directory. Paths given on the command line are taken from the working directory. --mp4 needs
+ffmpeg. Without an X display it renders through SDL's offscreen EGL driver. Sound is never played.
 )";
 }

@@ -18,7 +18,8 @@ struct CaptureOptions {
     double still_beat = 0.0;
     int fps = 60;
     int shrink = 1;            // box-filter the picture down by this factor
-    std::string audio = "data/sunrise.mp3";
+    std::string audio = "data/sunrise.mp3";  // the intro's own soundtrack unless --audio names one
+    bool audio_given = false;                 // --audio given: a path from the user's directory
     bool quiet = false;
     bool help = false;
 };
