@@ -1,5 +1,5 @@
-// Makes the desktop icon from the logo: the logo's visible part, scaled to fit a dark rounded
-// square of the given size. Run at build time: zuno-make-icon <logo.png> <icon.png> <size>
+// Makes the desktop icon from the logo: the logo's visible part (below 48 pixels its first
+// letter), scaled to fit a dark rounded square of the given size. Run at build time: zuno-make-icon <logo.png> <icon.png> <size>
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -29,6 +29,39 @@ SDL_Rect visible_part(SDL_Surface* logo) {
     }
     if (right < 0) return {0, 0, logo->w, logo->h};
     return {left, top, right - left + 1, bottom - top + 1};
+}
+
+// Whether a row holds any fully opaque pixel: the letters' bodies, not their glow, which runs
+// from one line of the logo into the next.
+bool row_has_letters(SDL_Surface* logo, int y, int left, int right) {
+    for (int x = left; x <= right; ++x)
+        if (pixel(logo, x, y)[3] == 255) return true;
+    return false;
+}
+
+// The start of the logo's top line, a square as tall as the line (the "Z"): at 16 and 32 pixels
+// the whole logo shrinks to a blur, one letter stays a shape. The whole visible part if the logo
+// has no second line.
+SDL_Rect first_letter(SDL_Surface* logo, SDL_Rect part) {
+    const int right = part.x + part.w - 1;
+    int top = part.y;
+    while (top < part.y + part.h && !row_has_letters(logo, top, part.x, right)) ++top;
+    // The chrome letters have see-through stripes; the gap between the lines is wider.
+    const int line_gap = std::max(2, part.h / 24);
+    int bottom = top, empty = 0;
+    for (int y = top + 1; y < part.y + part.h && empty < line_gap; ++y) {
+        if (row_has_letters(logo, y, part.x, right)) {
+            bottom = y;
+            empty = 0;
+        } else {
+            ++empty;
+        }
+    }
+    const int height = bottom - top + 1;
+    // The letters lean forward: a little wider than tall holds the whole "Z".
+    const int width = height * 9 / 8;
+    if (empty < line_gap || height < 8 || width > part.w) return part;
+    return {part.x, top, width, height};
 }
 
 // Bilinear scaling blurs less than it loses when it shrinks by at most half a step at a time.
@@ -90,7 +123,8 @@ int main(int argc, char** argv) {
     SDL_Surface* logo = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(loaded);
 
-    const SDL_Rect part = visible_part(logo);
+    const SDL_Rect whole = visible_part(logo);
+    const SDL_Rect part = size < 48 ? first_letter(logo, whole) : whole;
     const double room = size * 0.9;
     const double scale = std::min(room / part.w, room / part.h);
     const int w = std::max(1, static_cast<int>(part.w * scale + 0.5));

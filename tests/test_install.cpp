@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -72,7 +73,7 @@ int Install::install_status = -1;
 
 TEST_F(Install, TreeHoldsProgramDataDesktopEntryAndIcons) {
     ASSERT_EQ(install_status, 0);
-    const fs::path program = prefix / "bin" / "zuno-vesk-12";
+    const fs::path program = prefix / "games" / "zuno-vesk-12";
     ASSERT_TRUE(fs::is_regular_file(program));
     EXPECT_NE(fs::status(program).permissions() & fs::perms::owner_exec, fs::perms::none);
 
@@ -93,15 +94,16 @@ TEST_F(Install, TreeHoldsProgramDataDesktopEntryAndIcons) {
     auto keys = desktop_entry(prefix / "share" / "applications" / "zuno-vesk-12.desktop");
     EXPECT_EQ(keys["Type"], "Application");
     EXPECT_EQ(keys["Name"], title);
-    EXPECT_TRUE(fs::is_regular_file(prefix / "bin" / keys["Exec"].substr(0, keys["Exec"].find(' '))))
+    EXPECT_TRUE(fs::is_regular_file(prefix / "games" / keys["Exec"].substr(0, keys["Exec"].find(' '))))
         << "Exec=" << keys["Exec"];
     ASSERT_FALSE(keys["Icon"].empty());
-    int icons = 0;
+    // One icon per size that desktops ask for, from menus (16, 32) to launchers (256), and no other.
+    std::set<std::string> sizes;
     for (const auto& size_dir : fs::directory_iterator(prefix / "share" / "icons" / "hicolor")) {
         const fs::path icon = size_dir.path() / "apps" / (keys["Icon"] + ".png");
-        if (!fs::is_regular_file(icon)) continue;
+        ASSERT_TRUE(fs::is_regular_file(icon)) << icon;
         SCOPED_TRACE(icon.string());
-        ++icons;
+        sizes.insert(size_dir.path().filename().string());
         SDL_Surface* loaded = IMG_Load(icon.c_str());
         ASSERT_NE(loaded, nullptr) << IMG_GetError();
         SDL_Surface* image = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
@@ -122,7 +124,7 @@ TEST_F(Install, TreeHoldsProgramDataDesktopEntryAndIcons) {
         EXPECT_GT(standing_out, image->w * image->h / 50);
         SDL_FreeSurface(image);
     }
-    EXPECT_GE(icons, 1);
+    EXPECT_EQ(sizes, (std::set<std::string>{"16x16", "32x32", "48x48", "64x64", "128x128", "256x256"}));
 }
 
 struct StartCase {
@@ -151,7 +153,7 @@ TEST_P(InstallStart, FindsItsDataOrKeepsTheWorkingDirectory) {
         fs::copy(fs::path(ZUNO_SOURCE_DIR) / "data", place / "data");
         cwd = place;
     }
-    const std::string program = c.installed ? (prefix / "bin" / "zuno-vesk-12").string() : ZUNO_EXECUTABLE;
+    const std::string program = c.installed ? (prefix / "games" / "zuno-vesk-12").string() : ZUNO_EXECUTABLE;
 
     RunningIntro intro = start_intro(program, cwd.string());
     if (c.runs) {
