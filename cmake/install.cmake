@@ -69,8 +69,11 @@ find_program(ZUNO_HELP2MAN help2man)
 if(ZUNO_HELP2MAN AND NOT CMAKE_CROSSCOMPILING)
   set(zuno_man_pages)
   # program;section;one-line description
+  set(zuno_man_zuno-vesk-12 "6;full-screen 1980s neon demo-party intro with music")
   set(zuno_man_zuno-capture "1;render the ZUNO-VESK-12 intro to an MP4 video, PNG frames or a still")
-  set(zuno_man_programs zuno-capture)
+  set(zuno_man_programs zuno-vesk-12 zuno-capture)
+  # The version comes from --version where the program has it.
+  set(zuno_man_version_zuno-capture --version-string=${PROJECT_VERSION})
   foreach(program ${zuno_man_programs})
     if(NOT TARGET ${program})
       continue()
@@ -82,7 +85,7 @@ if(ZUNO_HELP2MAN AND NOT CMAKE_CROSSCOMPILING)
     add_custom_command(OUTPUT ${page}.gz
       COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
       COMMAND ${ZUNO_HELP2MAN} --no-info --no-discard-stderr --section=${section} --name=${description}
-              --include=${include} --version-string=${PROJECT_VERSION} --output=${page} $<TARGET_FILE:${program}>
+              --include=${include} ${zuno_man_version_${program}} --output=${page} $<TARGET_FILE:${program}>
       COMMAND sh -c "\"$0\" -9n -f \"$1\"" ${ZUNO_GZIP} ${page}
       DEPENDS ${program} ${include}
       COMMENT "Manual page ${program}(${section})"

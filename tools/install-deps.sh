@@ -7,6 +7,7 @@ packages=(
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri libegl-mesa0 libx11-dev
   libgtest-dev
   xvfb xauth xdotool dpkg-dev
+  help2man man-db lintian ffmpeg
 )
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
