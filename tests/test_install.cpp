@@ -73,7 +73,7 @@ int Install::install_status = -1;
 
 TEST_F(Install, TreeHoldsProgramDataDesktopEntryAndIcons) {
     ASSERT_EQ(install_status, 0);
-    const fs::path program = prefix / "games" / "zuno-vesk-12";
+    const fs::path program = prefix / ZUNO_GAMES_DIR / "zuno-vesk-12";
     ASSERT_TRUE(fs::is_regular_file(program));
     EXPECT_NE(fs::status(program).permissions() & fs::perms::owner_exec, fs::perms::none);
 
@@ -94,7 +94,7 @@ TEST_F(Install, TreeHoldsProgramDataDesktopEntryAndIcons) {
     auto keys = desktop_entry(prefix / "share" / "applications" / "zuno-vesk-12.desktop");
     EXPECT_EQ(keys["Type"], "Application");
     EXPECT_EQ(keys["Name"], title);
-    EXPECT_TRUE(fs::is_regular_file(prefix / "games" / keys["Exec"].substr(0, keys["Exec"].find(' '))))
+    EXPECT_TRUE(fs::is_regular_file(prefix / ZUNO_GAMES_DIR / keys["Exec"].substr(0, keys["Exec"].find(' '))))
         << "Exec=" << keys["Exec"];
     ASSERT_FALSE(keys["Icon"].empty());
     // One icon per size that desktops ask for, from menus (16, 32) to launchers (256), and no other.
@@ -153,7 +153,7 @@ TEST_P(InstallStart, FindsItsDataOrKeepsTheWorkingDirectory) {
         fs::copy(fs::path(ZUNO_SOURCE_DIR) / "data", place / "data");
         cwd = place;
     }
-    const std::string program = c.installed ? (prefix / "games" / "zuno-vesk-12").string() : ZUNO_EXECUTABLE;
+    const std::string program = c.installed ? (prefix / ZUNO_GAMES_DIR / "zuno-vesk-12").string() : ZUNO_EXECUTABLE;
 
     RunningIntro intro = start_intro(program, cwd.string());
     if (c.runs) {
