@@ -1,18 +1,58 @@
 #include "geometry/logo.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include "core/data_files.hpp"
 #include "core/gl.hpp"
 
 TextureInfo logo_tex;
 
-bool load_rgba_image(const char* path, RgbaImage& out, std::string& error) {
-    SDL_Surface* loaded = IMG_Load(path);
+namespace {
+
+std::uint32_t big_endian_32(const unsigned char* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | std::uint32_t{p[3]};
+}
+
+// The size a PNG declares, from its header, before anything is decoded: the signature, then the
+// IHDR chunk (length 13, "IHDR", width, height).
+bool png_size(const std::vector<unsigned char>& bytes, std::uint32_t& width, std::uint32_t& height,
+              std::string& error) {
+    static constexpr unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (bytes.size() < 8 || std::memcmp(bytes.data(), signature, 8) != 0) {
+        error = "not a PNG image";
+        return false;
+    }
+    if (bytes.size() < 24 || big_endian_32(bytes.data() + 8) != 13 || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0) {
+        error = "damaged PNG: no image header";
+        return false;
+    }
+    width = big_endian_32(bytes.data() + 16);
+    height = big_endian_32(bytes.data() + 20);
+    if (width == 0 || height == 0 || width > 0x7fffffffu || height > 0x7fffffffu) {
+        error = "damaged PNG: image size " + std::to_string(width) + "x" + std::to_string(height);
+        return false;
+    }
+    return true;
+}
+
+bool decode_png(const std::vector<unsigned char>& bytes, std::uint32_t width, std::uint32_t height, RgbaImage& out,
+                std::string& error) {
+    SDL_RWops* source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    SDL_Surface* loaded = source != nullptr ? IMG_LoadTyped_RW(source, 1, "PNG") : nullptr;
     if (loaded == nullptr) {
-        error = IMG_GetError();
+        error = source != nullptr ? IMG_GetError() : SDL_GetError();
+        return false;
+    }
+    if (static_cast<std::uint32_t>(loaded->w) != width || static_cast<std::uint32_t>(loaded->h) != height) {
+        SDL_FreeSurface(loaded);
+        error = "damaged PNG: decoded size differs from its header";
         return false;
     }
     // ABGR8888 is R, G, B, A in memory on little-endian machines; RGBA32 names that on any machine.
@@ -38,9 +78,37 @@ bool load_rgba_image(const char* path, RgbaImage& out, std::string& error) {
     return true;
 }
 
+}  // namespace
+
+bool load_rgba_image(const char* path, RgbaImage& out, std::string& error, int max_side) {
+    std::vector<unsigned char> bytes;
+    if (!read_data_file(path, image_file_cap, bytes, error)) return false;
+    std::uint32_t width = 0, height = 0;
+    if (!png_size(bytes, width, height, error)) return false;
+    // Refused before decoding: a few hundred bytes of PNG can declare gigabytes of pixels.
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    if (width > static_cast<std::uint32_t>(std::max(max_side, 0)) || height > static_cast<std::uint32_t>(std::max(max_side, 0))) {
+        error = "image of " + size + " pixels is larger than the GL's texture size limit of " + std::to_string(max_side);
+        return false;
+    }
+    if (std::uint64_t{width} * height > image_pixel_budget) {
+        error = "image of " + size + " pixels is more than the " + std::to_string(image_pixel_budget) +
+                " pixels allowed";
+        return false;
+    }
+    try {
+        return decode_png(bytes, width, height, out, error);
+    } catch (const std::bad_alloc&) {
+        error = "out of memory decoding the image";
+        return false;
+    }
+}
+
 TextureInfo loadImage(const char* image, std::string& error) {
+    GLint max_side = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_side);
     RgbaImage rgba;
-    if (!load_rgba_image(image, rgba, error)) {
+    if (!load_rgba_image(image, rgba, error, max_side)) {
         error = std::string("zuno-vesk-12: ") + image + ": " + error;
         return {};
     }
@@ -50,8 +118,19 @@ TextureInfo loadImage(const char* image, std::string& error) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    // Earlier errors are not this upload's; the count is bounded in case the GL keeps reporting one.
+    for (int i = 0; i < 32 && glGetError() != GL_NO_ERROR; ++i) {
+    }
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, rgba.width, rgba.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                  rgba.pixels.data());
+    if (const GLenum gl_error = glGetError(); gl_error != GL_NO_ERROR) {
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glDeleteTextures(1, &info.texture);
+        const auto* text = reinterpret_cast<const char*>(gluErrorString(gl_error));
+        error = std::string("zuno-vesk-12: ") + image + ": texture upload failed: " +
+                (text != nullptr ? text : "GL error " + std::to_string(gl_error));
+        return {};
+    }
     info.width = rgba.width;
     info.height = rgba.height;
     return info;

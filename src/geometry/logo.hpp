@@ -1,12 +1,18 @@
 #pragma once
+#include <cstdint>
 #include <string>
 
 #include "core/types.hpp"
 
 extern TextureInfo logo_tex;  // the logo image, loaded at start-up
 
-// Reads an image file into bottom-up RGBA; on failure returns false and says why in error.
-bool load_rgba_image(const char* path, RgbaImage& out, std::string& error);
+// Decoded images are held to this many pixels (4096 x 4096), far above the logo's size.
+inline constexpr std::uint64_t image_pixel_budget = std::uint64_t{1} << 24;
+
+// Reads a PNG file into bottom-up RGBA; on failure returns false and says why in error. The
+// size in the file's header is checked before decoding: neither side over max_side (the GL's
+// texture limit, for a texture), nor more pixels than the budget.
+bool load_rgba_image(const char* path, RgbaImage& out, std::string& error, int max_side = 16384);
 
 // Loads an image into a new linear-filtered texture, left bound. On failure the texture is 0
 // and error names the file and the reason.

@@ -2,31 +2,21 @@
 
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
+#include <vector>
 
+#include "core/data_files.hpp"
 #include "geometry/logo.hpp"
 
 namespace {
 
-bool read_whole_file(const char* path, std::string& bytes, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = std::strerror(errno);
-        return false;
-    }
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        error = "read error";
-        return false;
-    }
-    return true;
-}
-
+// A compile log on one line, without control characters, cut short: a hostile source can make
+// the GL's log as long as the source itself.
 std::string one_line(std::string log) {
+    constexpr std::size_t longest = 400;
+    if (log.size() > longest) log = log.substr(0, longest) + " ...";
     for (char& c : log) {
-        if (c == '\n' || c == '\r') c = ' ';
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
     }
     while (!log.empty() && log.back() == ' ') log.pop_back();
     return log.empty() ? "no log" : log;
@@ -34,10 +24,10 @@ std::string one_line(std::string log) {
 
 // Compiles one stage from a source file; empty string on success, else the failure line.
 std::string compile_stage(GLuint shader, const char* path) {
-    std::string source, error;
-    if (!read_whole_file(path, source, error)) return std::string("zuno-vesk-12: ") + path + ": " + error;
-    if (source.empty()) return std::string("zuno-vesk-12: ") + path + ": empty shader source";
-    const GLchar* text = source.data();
+    std::vector<unsigned char> source;
+    std::string error;
+    if (!read_data_file(path, shader_file_cap, source, error)) return std::string("zuno-vesk-12: ") + path + ": " + error;
+    const auto* text = reinterpret_cast<const GLchar*>(source.data());
     const GLint length = static_cast<GLint>(source.size());
     glShaderSource(shader, 1, &text, &length);
     glCompileShader(shader);

@@ -51,14 +51,14 @@ SDL_Surface* TTF_RenderUTF8_Blended(TTF_Font* font, const char* text, SDL_Color 
     return surface;
 }
 
-TTF_Font* TTF_OpenFont(const char* file, int ptsize) {
-    static auto fn = real<TTF_Font* (*)(const char*, int)>("TTF_OpenFont");
+TTF_Font* TTF_OpenFontRW(SDL_RWops* src, int freesrc, int ptsize) {
+    static auto fn = real<TTF_Font* (*)(SDL_RWops*, int, int)>("TTF_OpenFontRW");
     const auto t0 = probe_clock::now();
     if (!probe.font_opened) {
         probe.font_opened = true;
         probe.first_font_open = t0;
     }
-    TTF_Font* font = fn(file, ptsize);
+    TTF_Font* font = fn(src, freesrc, ptsize);
     probe.text_ns += since(t0);
     probe.font_open_ns += since(t0);
     return font;
@@ -88,10 +88,10 @@ void SDL_ShowWindow(SDL_Window* window) {
     probe.show_window_ns += since(t0);
 }
 
-SDL_Surface* IMG_Load(const char* file) {
-    static auto fn = real<SDL_Surface* (*)(const char*)>("IMG_Load");
+SDL_Surface* IMG_LoadTyped_RW(SDL_RWops* src, int freesrc, const char* type) {
+    static auto fn = real<SDL_Surface* (*)(SDL_RWops*, int, const char*)>("IMG_LoadTyped_RW");
     const auto t0 = probe_clock::now();
-    SDL_Surface* surface = fn(file);
+    SDL_Surface* surface = fn(src, freesrc, type);
     probe.image_load_ns += since(t0);
     return surface;
 }

@@ -9,7 +9,7 @@ using probe_clock = std::chrono::steady_clock;
 
 struct Probe {
     // Accumulated since the last reset, in nanoseconds.
-    std::int64_t text_ns = 0;         // TTF_RenderUTF8_*, TTF_OpenFont/CloseFont: imaging the text
+    std::int64_t text_ns = 0;         // TTF_RenderUTF8_*, TTF_OpenFontRW/CloseFont: imaging the text
     std::int64_t draw_pixels_ns = 0;  // glDrawPixels: the GL taking in a text block
     std::int64_t read_pixels_ns = 0;  // glReadPixels: waits for the scene to be drawn, then copies it out
     std::int64_t tex_image_ns = 0;    // glTexImage2D: the captured frame back into a texture
@@ -19,9 +19,9 @@ struct Probe {
     probe_clock::time_point first_font_open{};  // step 7 begins
     probe_clock::time_point play_music{};       // step 14 begins
     std::uint32_t play_music_ticks = 0;         // SDL tick count at step 14
-    std::int64_t image_load_ns = 0;             // IMG_Load: the logo file decoded
+    std::int64_t image_load_ns = 0;             // IMG_LoadTyped_RW: the logo decoded
     std::int64_t shader_build_ns = 0;           // glCompileShader + glLinkProgram
-    std::int64_t font_open_ns = 0;              // TTF_OpenFont
+    std::int64_t font_open_ns = 0;              // TTF_OpenFontRW
     std::int64_t show_window_ns = 0;            // SDL_ShowWindow: the window mapped on the display
     bool font_opened = false;
     bool music_started = false;

@@ -1,0 +1,135 @@
+#include "core/data_files.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// Flags that some systems lack; there the plain open serves.
+#ifndef O_NONBLOCK
+#define O_NONBLOCK 0
+#endif
+#ifndef O_NOCTTY
+#define O_NOCTTY 0
+#endif
+#ifndef O_CLOEXEC
+#define O_CLOEXEC 0
+#endif
+#ifndef O_BINARY
+#define O_BINARY 0
+#endif
+
+namespace {
+
+const char* kind_of(const struct stat& st) {
+    if (S_ISDIR(st.st_mode)) return "a directory";
+    if (S_ISCHR(st.st_mode)) return "a character device";
+#ifdef S_ISBLK
+    if (S_ISBLK(st.st_mode)) return "a block device";
+#endif
+    if (S_ISFIFO(st.st_mode)) return "a pipe";
+#ifdef S_ISSOCK
+    if (S_ISSOCK(st.st_mode)) return "a socket";
+#endif
+    return "not a plain file";
+}
+
+std::string too_large(unsigned long long size, std::size_t cap) {
+    return "file too large (" + std::to_string(size) + " bytes; at most " + std::to_string(cap) + ")";
+}
+
+// Opens `path` for reading if it is a regular file of at most `cap` bytes. The kind is checked
+// before opening, so that no device or pipe is ever opened (a pipe's open would wait for a
+// writer), and again on the opened descriptor, in case the path changed in between.
+int open_regular(const std::string& path, std::size_t cap, std::string& reason) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        reason = std::strerror(errno);
+        return -1;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        reason = std::string("not a regular file (") + kind_of(st) + ")";
+        return -1;
+    }
+    int fd = -1;
+    do {
+        fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_BINARY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return -1;
+    }
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        reason = S_ISREG(st.st_mode) ? std::strerror(errno) : std::string("not a regular file (") + kind_of(st) + ")";
+        ::close(fd);
+        return -1;
+    }
+    if (st.st_size < 0 || static_cast<unsigned long long>(st.st_size) > cap) {
+        reason = too_large(static_cast<unsigned long long>(st.st_size), cap);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+bool read_data_file(const std::string& path, std::size_t cap, std::vector<unsigned char>& bytes,
+                    std::string& reason) {
+    bytes.clear();
+    const int fd = open_regular(path, cap, reason);
+    if (fd < 0) return false;
+    struct stat st {};
+    ::fstat(fd, &st);
+    bool ok = true;
+    try {
+        // Sized from the file's length with one byte more, which shows a file that grew since;
+        // the size a file claims is not trusted beyond the cap.
+        std::size_t have = 0;
+        bytes.resize(std::min(static_cast<std::size_t>(st.st_size), cap) + 1);
+        for (;;) {
+            if (have == bytes.size()) {
+                if (have > cap) {
+                    reason = too_large(have, cap);
+                    ok = false;
+                    break;
+                }
+                bytes.resize(std::min(cap + 1, std::max<std::size_t>(bytes.size() * 2, 65536)));
+            }
+            const auto got = ::read(fd, bytes.data() + have, bytes.size() - have);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) {
+                reason = std::strerror(errno);
+                ok = false;
+                break;
+            }
+            if (got == 0) break;
+            have += static_cast<std::size_t>(got);
+        }
+        bytes.resize(ok ? have : 0);
+    } catch (const std::bad_alloc&) {
+        reason = "out of memory reading the file";
+        ok = false;
+    }
+    ::close(fd);
+    if (ok && bytes.empty()) {
+        reason = "empty file";
+        ok = false;
+    }
+    if (!ok) bytes = {};
+    return ok;
+}
+
+bool check_data_file(const std::string& path, std::size_t cap, std::string& reason) {
+    const int fd = open_regular(path, cap, reason);
+    if (fd < 0) return false;
+    struct stat st {};
+    const bool empty = ::fstat(fd, &st) == 0 && st.st_size == 0;
+    ::close(fd);
+    if (empty) reason = "empty file";
+    return !empty;
+}

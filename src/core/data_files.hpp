@@ -1,0 +1,23 @@
+#pragma once
+// Reading the intro's data files with bounds: only regular files, each kind under a size cap,
+// read once into memory, no exception let out. The libraries get these bytes, never the path.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// Caps per kind of file, far above any honest file of that kind (the committed ones are a
+// fraction of a megabyte, the soundtrack a few megabytes).
+inline constexpr std::size_t font_file_cap = std::size_t{32} << 20;
+inline constexpr std::size_t shader_file_cap = std::size_t{1} << 20;
+inline constexpr std::size_t music_file_cap = std::size_t{128} << 20;
+inline constexpr std::size_t image_file_cap = std::size_t{64} << 20;
+
+// Reads the whole file at `path` into `bytes`. Refuses, with the reason in `reason`, anything
+// that is not a regular file (directory, device, pipe, socket; a symbolic link counts as what
+// it points to), a file larger than `cap` bytes, an empty file, and read errors. Never blocks
+// on a pipe or device and never throws.
+bool read_data_file(const std::string& path, std::size_t cap, std::vector<unsigned char>& bytes,
+                    std::string& reason);
+
+// The same checks without keeping the bytes, for a file that another program will read.
+bool check_data_file(const std::string& path, std::size_t cap, std::string& reason);
