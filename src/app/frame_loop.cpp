@@ -60,7 +60,8 @@ void draw_scenes(LoopState& state, const BeatState& beat) {
     draw_ball(beat);
 }
 
-void write_farewell(std::ostream& out, const LoopState& state) {
+bool write_farewell(std::ostream& out, const LoopState& state) {
     out << zuno_end_caption << '\n' << format_beat_list(state.mus_beat_sync) << '\n';
     out.flush();
+    return !out.fail();
 }

@@ -42,5 +42,5 @@ void draw_scenes(LoopState& state, const BeatState& beat);
 // The event part of a frame alone. Returns true when the event ends the run.
 bool handle_event(LoopState& state, const SDL_Event& event);
 
-// The two lines written when the user ends the run.
-void write_farewell(std::ostream& out, const LoopState& state);
+// The two lines written when the user ends the run. False when they could not be written whole.
+bool write_farewell(std::ostream& out, const LoopState& state);

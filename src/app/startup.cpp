@@ -5,17 +5,16 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <initializer_list>
 #include <iostream>
 #include <iterator>
 #include <vector>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include "app/platform.hpp"
+#include "core/data_files.hpp"
 #include "core/gl.hpp"
 #include "geometry/logo.hpp"
 #include "text/text_image.hpp"
@@ -27,7 +26,7 @@ constexpr const char* program_name = "zuno-vesk-12";
 // One line on stderr: the name, what failed, the reason (a library's reason may span lines).
 std::string failure(const std::string& what, std::string reason) {
     for (char& c : reason) {
-        if (c == '\n' || c == '\r') c = ' ';
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
     }
     while (!reason.empty() && reason.back() == ' ') reason.pop_back();
     return std::string(program_name) + ": " + what + ": " + (reason.empty() ? "unknown error" : reason);
@@ -59,30 +58,6 @@ bool gl_version_at_least_2(std::string& found) {
     int major = 0, minor = 0;
     if (std::sscanf(version, "%d.%d", &major, &minor) != 2) return false;
     return major >= 2;
-}
-
-// The libraries' own messages for a missing or empty file are vague ("Couldn't load font file",
-// "corrupt mp3 file (bad tags.)"), so these two are said plainly before a library sees the file.
-bool usable_file(const char* path, std::string& reason) {
-    std::FILE* f = std::fopen(path, "rb");
-    if (f == nullptr) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    const bool empty = std::fgetc(f) == EOF;
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) reason = "read error";
-    if (empty && !failed) reason = "empty file";
-    return !empty && !failed;
-}
-
-bool read_whole_file(const char* path, std::vector<unsigned char>& bytes, std::string& reason) {
-    std::ifstream in(path, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (!in.bad()) return true;
-    reason = "read error";
-    return false;
 }
 
 std::uint32_t big_endian_32(const std::vector<unsigned char>& b, std::size_t at) {
@@ -129,24 +104,6 @@ bool font_tables_complete(const std::vector<unsigned char>& bytes, std::string& 
     return true;
 }
 
-// mpg123 and libpng write their own notes to stderr while they reject a file; the line this
-// program prints is the report, so their chatter is held back while a data file loads.
-int hold_stderr() {
-    std::fflush(stderr);
-    const int saved = ::dup(STDERR_FILENO);
-    const int null = ::open("/dev/null", O_WRONLY);
-    if (saved >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
-    if (null >= 0) ::close(null);
-    return saved;
-}
-
-void release_stderr(int saved) {
-    if (saved < 0) return;
-    std::fflush(stderr);
-    ::dup2(saved, STDERR_FILENO);
-    ::close(saved);
-}
-
 }  // namespace
 
 std::string start_up(AppContext& app, LoopState& state, TapePass& pass) {
@@ -157,6 +114,9 @@ std::string start_up(AppContext& app, LoopState& state, TapePass& pass) {
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0)
         return failure("SDL", SDL_GetError());
     app.sdl_started = true;
+    // Nothing is dropped onto the intro: without these the window would take part in drag and
+    // drop, and each dropped name would be an allocation that nobody frees.
+    for (Uint32 type : {SDL_DROPFILE, SDL_DROPTEXT, SDL_DROPBEGIN, SDL_DROPCOMPLETE}) SDL_EventState(type, SDL_DISABLE);
     if (TTF_Init() != 0) return failure("SDL_ttf", TTF_GetError());
     app.ttf_started = true;
 
@@ -173,33 +133,46 @@ std::string start_up(AppContext& app, LoopState& state, TapePass& pass) {
     // Per-frame motion is meant for the display's refresh; keep the driver's default if refused.
     SDL_GL_SetSwapInterval(1);
     SDL_ShowCursor(SDL_DISABLE);
+    if (quit_requested()) return {};
 
-    // 5. Mixer with its defaults, music loaded but not yet playing.
+    // 5. Mixer with its defaults, music loaded but not yet playing. The audio libraries print
+    // their own notes while the device opens and while the decoder looks at the file (with no
+    // sound server, a screenful); this program's one line is the report, so they are held back.
     if ((Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3) == 0) return failure("SDL_mixer", Mix_GetError());
-    if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, MIX_DEFAULT_CHANNELS, 2048) != 0)
-        return failure("audio device", Mix_GetError());
+    int held = hold_stderr();
+    const bool audio_open = Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, MIX_DEFAULT_CHANNELS, 2048) == 0;
+    release_stderr(held);
+    if (!audio_open) return failure("audio device", Mix_GetError());
     app.mixer_open = true;
     std::string reason;
-    if (!usable_file(bgm, reason)) return failure(bgm, reason);
+    if (!read_data_file(bgm, music_file_cap, app.music_bytes, reason)) return failure(bgm, reason);
     // The library reads the first audio frame here: a file without one is refused now, not
     // when it should start playing. A cut-off file that still holds whole frames plays shorter.
-    int held = hold_stderr();
-    app.music = Mix_LoadMUS(bgm);
+    // It streams from these bytes while it plays.
+    held = hold_stderr();
+    SDL_RWops* music_source = SDL_RWFromConstMem(app.music_bytes.data(), static_cast<int>(app.music_bytes.size()));
+    app.music = music_source != nullptr ? Mix_LoadMUSType_RW(music_source, MUS_MP3, 1) : nullptr;
     release_stderr(held);
     if (app.music == nullptr) return failure(bgm, Mix_GetError());
+    if (quit_requested()) return {};
 
     // 6. The clock's zero.
     state.ts_start = SDL_GetTicks();
 
     // 7. Fonts.
-    for (auto [slot, path] : {std::pair{&font, "data/rocketrinder.ttf"}, std::pair{&font_vcr, "data/vcr.ttf"}}) {
-        std::vector<unsigned char> bytes;
-        if (!usable_file(path, reason) || !read_whole_file(path, bytes, reason) ||
-            !font_tables_complete(bytes, reason))
+    // The font library reads glyphs from these bytes for as long as the font is open.
+    const std::pair<TTF_Font**, const char*> fonts[] = {{&font, "data/rocketrinder.ttf"}, {&font_vcr, "data/vcr.ttf"}};
+    for (std::size_t i = 0; i < std::size(fonts); ++i) {
+        const auto [slot, path] = fonts[i];
+        std::vector<unsigned char>& bytes = app.font_bytes[i];
+        if (!read_data_file(path, font_file_cap, bytes, reason) || !font_tables_complete(bytes, reason))
             return failure(path, reason);
-        *slot = TTF_OpenFont(path, 64);
+        SDL_RWops* source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+        if (source == nullptr) return failure(path, SDL_GetError());
+        *slot = TTF_OpenFontRW(source, 1, 64);
         if (*slot == nullptr) return failure(path, TTF_GetError());
     }
+    if (quit_requested()) return {};
 
     // 8. The texture that receives each captured frame.
     glGenTextures(1, &pass.immediate_tex);
@@ -209,7 +182,6 @@ std::string start_up(AppContext& app, LoopState& state, TapePass& pass) {
 
     // 9. The logo, left bound.
     // SDL_image decodes the whole picture here; a cut-off or damaged PNG fails in libpng.
-    if (!usable_file("data/zunologo.png", reason)) return failure("data/zunologo.png", reason);
     held = hold_stderr();
     logo_tex = loadImage("data/zunologo.png", reason);
     release_stderr(held);
@@ -217,6 +189,7 @@ std::string start_up(AppContext& app, LoopState& state, TapePass& pass) {
 
     // 10. The tape-effect program.
     if (std::string error = build_tape_program(pass); !error.empty()) return error;
+    if (quit_requested()) return {};
 
     // 11. Base transform, on the model-view matrix; the projection matrix stays the identity.
     glMatrixMode(GL_MODELVIEW);
@@ -234,12 +207,16 @@ std::string start_up(AppContext& app, LoopState& state, TapePass& pass) {
     // 13. Texturing on unit 0, for good.
     glEnable(GL_TEXTURE_2D);
 
+    // A quit request that came while loading ends the run here, before any window appears.
+    if (quit_requested()) return {};
+
     // 14. Music, once.
     if (Mix_PlayMusic(app.music, 1) != 0) return failure(bgm, Mix_GetError());
 
     // Only now, with everything loaded, does the window appear. Mapping it (a mode switch on a
     // real display) comes after the music starts so that it adds nothing to the picture's lead.
     SDL_ShowWindow(app.window);
+    app.window_shown = true;
     return {};
 }
 
@@ -250,6 +227,7 @@ void shut_down(AppContext& app) {
         Mix_CloseAudio();
     }
     app.music = nullptr;
+    app.music_bytes = {};
     app.mixer_open = false;
     Mix_Quit();
     if (app.gl != nullptr) SDL_GL_DeleteContext(app.gl);
@@ -261,6 +239,8 @@ void shut_down(AppContext& app) {
         if (*slot != nullptr && app.ttf_started) TTF_CloseFont(*slot);
         *slot = nullptr;
     }
+    for (auto& bytes : app.font_bytes) bytes = {};
+    app.window_shown = false;
     if (app.ttf_started) TTF_Quit();
     app.ttf_started = false;
     if (app.sdl_started) SDL_Quit();
@@ -273,11 +253,24 @@ int run_loop(AppContext& app, LoopState& state, const TapePass& pass) {
         events.clear();
         SDL_Event event;
         while (SDL_PollEvent(&event)) events.push_back(event);
+        // Interrupt, terminate and hang-up end the run as closing the window does.
+        if (quit_requested()) {
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            events.push_back(quit);
+        }
         switch (run_frame(state, pass, SDL_GetTicks(), events)) {
-        case FrameOutcome::user_end:
-            write_farewell(std::cout, state);
+        case FrameOutcome::user_end: {
+            errno = 0;
+            const bool written = write_farewell(std::cout, state);
+            const int write_error = errno;
             shut_down(app);
-            return 0;
+            if (written) return 0;
+            // Closed, full or a pipe nobody reads: the farewell is lost, and the status says so.
+            std::cerr << failure("standard output", write_error != 0 ? std::strerror(write_error) : "write error")
+                      << std::endl;
+            return 1;
+        }
         case FrameOutcome::sequence_end:
             shut_down(app);
             return 0;

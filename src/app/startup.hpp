@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <vector>
 
 #include <SDL.h>
 #include <SDL_mixer.h>
@@ -13,17 +14,23 @@ struct AppContext {
     SDL_Window* window = nullptr;
     SDL_GLContext gl = nullptr;
     Mix_Music* music = nullptr;
+    // The files the libraries read from memory while they play or draw, kept as long as those.
+    std::vector<unsigned char> music_bytes;
+    std::vector<unsigned char> font_bytes[2];
     bool sdl_started = false;
     bool ttf_started = false;
     bool mixer_open = false;
+    bool window_shown = false;
 };
 
-// Start-up up to and including starting the music. Returns an empty string, or one line
-// naming the file or component that failed and the library's reason.
+// Start-up up to and including starting the music and showing the window. Returns an empty
+// string, or one line naming the file or component that failed and the library's reason. A
+// quit request (quit_requested) stops it early, before the window is shown, with an empty string.
 std::string start_up(AppContext& app, LoopState& state, TapePass& pass);
 
 // Leaves the window system (music, window and GL context go with it).
 void shut_down(AppContext& app);
 
-// The frame loop: runs frames until the run ends, then shuts down. Returns the exit status.
+// The frame loop: runs frames until the run ends, then shuts down. Returns the exit status: 0, or
+// 1 when the farewell could not be written whole (said on stderr).
 int run_loop(AppContext& app, LoopState& state, const TapePass& pass);

@@ -1,0 +1,69 @@
+#include "app/platform.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <initializer_list>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <SDL.h>
+
+namespace {
+
+volatile std::sig_atomic_t quit_signal = 0;
+
+void note_quit(int sig) { quit_signal = sig; }
+
+}  // namespace
+
+void prepare_process() {
+    // Opened read-only: a write to a descriptor that came closed fails (EBADF) as before.
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        const int null = ::open("/dev/null", O_RDONLY);
+        if (null >= 0 && null != fd) {
+            ::dup2(null, fd);
+            ::close(null);
+        }
+    }
+
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    ::sigaction(SIGPIPE, &ignore, nullptr);
+    ::sigaction(SIGXFSZ, &ignore, nullptr);
+
+    struct sigaction quit {};
+    quit.sa_handler = note_quit;
+    sigemptyset(&quit.sa_mask);
+    quit.sa_flags = SA_RESTART;
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction before {};
+        // A signal ignored from the start stays ignored (nohup, background jobs).
+        if (::sigaction(sig, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+        ::sigaction(sig, &quit, nullptr);
+    }
+    // SDL would otherwise turn only SIGINT and SIGTERM into its quit event, and only after it has
+    // started; the frame loop asks quit_requested() instead.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+}
+
+bool quit_requested() { return quit_signal != 0; }
+
+int hold_stderr() {
+    std::fflush(stderr);
+    const int saved = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+    if (null >= 0) ::close(null);
+    return saved;
+}
+
+void release_stderr(int held) {
+    if (held < 0) return;
+    std::fflush(stderr);
+    ::dup2(held, STDERR_FILENO);
+    ::close(held);
+}

@@ -1,0 +1,18 @@
+#pragma once
+// The process matters that depend on the operating system, in a few small functions: the
+// standard descriptors, signals, and holding back libraries' chatter on stderr.
+
+// First thing in main. Descriptors 0-2 that came closed are taken by /dev/null, so that no
+// later open (the X connection, a data file) lands on them and receives the program's output;
+// a write to a closed stdout or stderr still fails as it would have. A broken pipe or a file-size
+// limit shows as a failed write instead of a signal. Interrupt, terminate and hang-up become a
+// quit request (see quit_requested), unless they were ignored when the program started.
+void prepare_process();
+
+// True once a quit request (SIGINT, SIGTERM, SIGHUP) has arrived since prepare_process.
+bool quit_requested();
+
+// Sends stderr to /dev/null until release_stderr, for library calls that print their own notes
+// (the audio device opening, a decoder rejecting a file): the program's one line is the report.
+int hold_stderr();
+void release_stderr(int held);
