@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,7 @@
 
 #include "alternatives.hpp"
 #include "app/beat_clock.hpp"
+#include "app/platform.hpp"
 #include "core/gl.hpp"
 #include "offline_run.hpp"
 #include "probe.hpp"
@@ -250,7 +252,7 @@ RunResult run_sequence(const BenchOptions& o, std::vector<Section>& sections, Lo
     const long end = end_frame(fps);
     std::size_t next = 0;  // next section not yet finished
     auto last_report = run_start;
-    for (long n = 0; n < end; ++n) {
+    for (long n = 0; n < end && !quit_requested(); ++n) {
         while (next < sections.size() && n >= sections[next].stop) ++next;
         const bool sampled = next < sections.size() && n >= sections[next].first;
         if (o.quick && !sampled) {
@@ -337,7 +339,23 @@ long peak_rss_kib() {
 
 }  // namespace
 
+// The figures go to stdout; a run whose figures could not be written whole has failed.
+int finish_output() {
+    if (quit_requested()) {
+        std::cerr << tool << ": interrupted\n";
+        return 1;
+    }
+    errno = 0;
+    std::cout.flush();
+    if (std::cout.fail()) {
+        std::cerr << tool << ": standard output: " << (errno != 0 ? std::strerror(errno) : "write error") << '\n';
+        return 1;
+    }
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    prepare_process();
     BenchOptions o;
     std::string error;
     if (!parse_bench_args(std::vector<std::string>(argv + 1, argv + argc), o, error)) {
@@ -356,7 +374,7 @@ int main(int argc, char** argv) {
         if (!start_offline(app, state, pass)) return 1;
         measure_alternatives(state, pass, o.samples, fps);
         shut_down(app);
-        return 0;
+        return finish_output();
     }
 
     // Other programs on the machine stretch every wall-clock figure: say how busy it was.
@@ -368,7 +386,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < o.startup_runs; ++i) {
         StartupSample sample{};
         if (!run_startup_child(sample, error)) {
-            std::cerr << tool << ": " << error << '\n';
+            std::cerr << tool << ": " << (quit_requested() ? "interrupted" : error) << '\n';
             return 1;
         }
         starts.push_back(sample);
@@ -403,6 +421,7 @@ int main(int argc, char** argv) {
     const RunResult run = run_sequence(o, sections, state, pass, app.window);
     const long rss = peak_rss_kib();
     shut_down(app);
+    if (quit_requested()) return finish_output();  // says so; no figures from a cut-short run
 
     // Figures, one per line.
     double load[3] = {0, 0, 0};
@@ -490,5 +509,5 @@ int main(int argc, char** argv) {
     }
     std::cout << "peak resident memory: " << fixed(rss / 1024.0, 1) << " MiB" << (o.quick ? " (quick run)" : "")
               << '\n';
-    return 0;
+    return finish_output();
 }

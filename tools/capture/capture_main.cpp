@@ -19,6 +19,8 @@
 #include <SDL_mixer.h>
 
 #include "app/beat_clock.hpp"
+#include "app/platform.hpp"
+#include "core/data_files.hpp"
 #include "capture_options.hpp"
 #include "offline_run.hpp"
 
@@ -100,13 +102,14 @@ std::vector<std::string> encoder_args(const CaptureOptions& options, int width, 
     if (with_audio) {
         // Music time t plays at picture clock t: the first frame shows clock audio_start_s.
         args.insert(args.end(), {"-ss", format_fixed(audio_start_s, 6), "-t", format_fixed(duration_s, 6), "-i",
-                                 options.audio, "-map", "0:v", "-map", "1:a"});
+                                 "file:" + options.audio, "-map", "0:v", "-map", "1:a"});
     }
     // GL rows come bottom-up; H.264 in 4:2:0 wants even sizes.
     args.insert(args.end(), {"-vf", "vflip,crop=trunc(iw/2)*2:trunc(ih/2)*2", "-c:v", "libx264", "-preset", "medium",
                              "-crf", "23", "-pix_fmt", "yuv420p"});
     if (with_audio) args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k"});
-    args.insert(args.end(), {"-movflags", "+faststart", options.path});
+    // "file:" keeps a name that starts with "-" or looks like a URL a plain file.
+    args.insert(args.end(), {"-movflags", "+faststart", "file:" + options.path});
     return args;
 }
 
@@ -180,6 +183,10 @@ int capture_sequence(const CaptureOptions& options, LoopState& state, const Tape
     Progress progress{stop - first, options.quiet};
     std::vector<std::uint8_t> pixels;
     for (long n = first; n < stop; ++n) {
+        if (quit_requested()) {
+            finish_encoder(encoder);
+            return fail("interrupted; " + options.path + " is incomplete");
+        }
         const std::uint32_t ticks = set_fake_clock(state, frame_millis(n, fps));
         if (run_frame(state, pass, ticks, {}) != FrameOutcome::running) break;
         // Nobody reads the window's events; keep the queue from filling.
@@ -249,6 +256,8 @@ void anchor_user_paths(CaptureOptions& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Also makes a dead encoder show as a failed write, not as a signal.
+    prepare_process();
     const std::vector<std::string> args(argv + 1, argv + argc);
     CaptureOptions options;
     std::string error;
@@ -262,16 +271,10 @@ int main(int argc, char** argv) {
         if (!ffmpeg_on_path())
             return fail("--mp4 needs ffmpeg, which was not found on PATH (on Debian: apt install ffmpeg); "
                         "--frames and --still work without it");
-        if (options.audio_given) {
-            if (std::FILE* f = std::fopen(options.audio.c_str(), "rb")) {
-                std::fclose(f);
-            } else {
-                return fail(options.audio + ": " + std::strerror(errno));
-            }
-        }
+        // The soundtrack goes to ffmpeg by name: the same rules as the intro's own data files.
+        if (options.audio_given && !check_data_file(options.audio, music_file_cap, error))
+            return fail(options.audio + ": " + error);
     }
-    // A dead encoder shows as a failed write, not as a signal.
-    std::signal(SIGPIPE, SIG_IGN);
 
     AppContext app;
     LoopState state;

@@ -8,6 +8,7 @@ namespace {
 
 constexpr double first_beat = -0.1;  // the beat at the clock's zero
 constexpr double last_beat = 359.5;  // the sequence ends when the beat reaches this
+constexpr double end_of_range = 360.0;  // the latest --to, the default
 
 bool parse_number(const std::string& text, double& value) {
     const char* end = text.data() + text.size();
@@ -122,6 +123,11 @@ bool parse_capture_args(const std::vector<std::string>& args, CaptureOptions& op
     }
     if (options.from_beat < first_beat || options.from_beat >= last_beat) {
         error = "--from: beat outside the sequence (-0.1 up to 359.5)";
+        return false;
+    }
+    // Beyond the end there is nothing to draw; the bound also keeps the frame arithmetic in range.
+    if (options.to_beat > end_of_range) {
+        error = "--to: beat outside the sequence (up to 360)";
         return false;
     }
     if (options.to_beat <= options.from_beat) {

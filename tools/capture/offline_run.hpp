@@ -40,9 +40,15 @@ void read_frame(std::vector<std::uint8_t>& pixels);
 // Averages shrink x shrink blocks (box filter); rows stay bottom-up.
 RgbaImage shrink_image(const std::vector<std::uint8_t>& pixels, int width, int height, int shrink);
 
-// Writes a bottom-up RGBA image as PNG; empty string or the reason it failed.
+// Writes a bottom-up RGBA image as PNG; empty string or the reason it failed. A file that could
+// not be written whole (full disk, closed pipe) is a failure.
 std::string write_png(const RgbaImage& image, const std::string& path);
 
+// Creates or truncates `path` and writes the bytes, every write and the close checked; empty
+// string or the reason. A pipe with no reader is refused rather than waited on.
+std::string write_whole_file(const std::string& path, const std::uint8_t* data, std::size_t size);
+
 // Start-up for a tool: the intro's own start-up with sound muted unless `with_sound`.
-// On failure it prints the intro's one-line reason on stderr, shuts down and returns false.
+// On failure, or when a quit request came during it, it prints one line on stderr, shuts down
+// and returns false.
 bool start_offline(AppContext& app, LoopState& state, TapePass& pass, bool with_sound = false);
