@@ -1,14 +1,19 @@
 // zuno-capture's command line, its fake clock, and stepping through frames without drawing them.
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include "app/beat_clock.hpp"
 #include "capture_options.hpp"
 #include "core/gl.hpp"
+#include "geometry/logo.hpp"
 #include "offline_run.hpp"
 #include "support/harness.hpp"
 #include "text/text_image.hpp"
@@ -69,6 +74,10 @@ TEST(CaptureArgs, RejectedCommandLinesSayWhy) {
         {{"--mp4", "a.mp4", "--from", "-0.2"}, "--from: beat outside"},
         {{"--mp4", "a.mp4", "--from", "359.5"}, "--from: beat outside"},
         {{"--mp4", "a.mp4", "--from", "60", "--to", "60"}, "--to must be later"},
+        {{"--mp4", "a.mp4", "--to", "360.5"}, "--to: beat outside"},
+        {{"--mp4", "a.mp4", "--to", "1e308"}, "--to: beat outside"},
+        {{"--mp4", "a.mp4", "--shrink", "17"}, "--shrink: '17'"},
+        {{"--mp4", "a.mp4", "--fps", "99999999999999999999"}, "--fps: '99999999999999999999'"},
         {{"--mp4", "a.mp4", "--out", "x.png"}, "--out names the PNG of --still"},
         {{"--still", "12"}, "--still needs --out"},
         {{"--still", "359.5", "--out", "s.png"}, "outside the sequence"},
@@ -82,6 +91,39 @@ TEST(CaptureArgs, RejectedCommandLinesSayWhy) {
         EXPECT_FALSE(parse_capture_args(args, o, error)) << message;
         EXPECT_NE(error.find(message), std::string::npos) << "got: " << error;
     }
+}
+
+// A PNG is written whole or the write fails with the reason: a full device, a pipe that nobody
+// reads (refused at once, not waited on) and a directory all fail; a plain file reads back.
+TEST(WritePng, SucceedsOnlyWhenTheFileIsWrittenWhole) {
+    RgbaImage image{3, 2, std::vector<std::uint8_t>(3 * 2 * 4, 0)};
+    image.pixels[0] = 255;  // bottom-left red
+    image.pixels[3] = 255;
+
+    char dir_pattern[] = "/tmp/zuno-write-png-XXXXXX";
+    ASSERT_NE(::mkdtemp(dir_pattern), nullptr);
+    const std::string dir = dir_pattern;
+    const std::string fifo = dir + "/pipe.png";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const std::pair<std::string, const char*> failing[] = {
+        {"/dev/full", "No space left on device"},
+        {fifo, "No such device or address"},
+        {dir, "Is a directory"},
+        {dir + "/missing/x.png", "No such file or directory"},
+    };
+    for (const auto& [path, reason] : failing) {
+        EXPECT_NE(write_png(image, path).find(reason), std::string::npos) << path;
+    }
+
+    const std::string good = dir + "/ok.png";
+    EXPECT_EQ(write_png(image, good), "");
+    RgbaImage back;
+    std::string error;
+    ASSERT_TRUE(load_rgba_image(good.c_str(), back, error)) << error;
+    EXPECT_EQ(back.width, 3);
+    EXPECT_EQ(back.height, 2);
+    EXPECT_EQ(back.pixels, image.pixels);
+    std::filesystem::remove_all(dir);
 }
 
 TEST(FakeClock, EveryFrameShowsItsExactTimeAndRangesStartAtTheirBeat) {

@@ -75,6 +75,7 @@ inline void stop_private_display(PrivateDisplay& display) {
 // a frame has to map its window first.
 struct MapWatch {
     Display* display = nullptr;
+    bool mapped = false;  // a MapNotify already taken from the queue
 };
 
 inline MapWatch watch_for_mapped_windows() {
@@ -87,11 +88,29 @@ inline MapWatch watch_for_mapped_windows() {
     return watch;
 }
 
+// Waits until a top-level window is created (the program has reached its window system, and
+// creates its window hidden). False on timeout.
+inline bool wait_for_window_created(MapWatch& watch, int timeout_ms) {
+    if (watch.display == nullptr) return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (std::chrono::steady_clock::now() < deadline) {
+        while (XPending(watch.display) > 0) {
+            XEvent event;
+            XNextEvent(watch.display, &event);
+            if (event.type == MapNotify) watch.mapped = true;
+            if (event.type == CreateNotify) return true;
+        }
+        pollfd readable{ConnectionNumber(watch.display), POLLIN, 0};
+        ::poll(&readable, 1, 10);
+    }
+    return false;
+}
+
 // True when any window was mapped since the watch began. Closes the watch.
 inline bool window_was_mapped(MapWatch& watch) {
     if (watch.display == nullptr) return false;
     XSync(watch.display, False);
-    bool mapped = false;
+    bool mapped = watch.mapped;
     while (XPending(watch.display) > 0) {
         XEvent event;
         XNextEvent(watch.display, &event);

@@ -30,22 +30,61 @@ std::string temp_path(const char* stem) {
 
 }  // namespace
 
+namespace {
+
+// In the child: a descriptor for one standard stream as asked, or -1 for a closed one.
+int stream_fd(Stream stream, const std::string& path) {
+    switch (stream) {
+    case Stream::captured:
+        return ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    case Stream::closed:
+        return -1;
+    case Stream::full_device:
+        return ::open("/dev/full", O_WRONLY);
+    case Stream::broken_pipe: {
+        int ends[2];
+        if (::pipe(ends) != 0) return -1;
+        ::close(ends[0]);
+        return ends[1];
+    }
+    }
+    return -1;
+}
+
+}  // namespace
+
 RunningIntro start_intro(const std::string& executable, const std::string& working_dir,
                          const std::vector<std::string>& extra_env) {
+    return start_intro(Launch{executable, working_dir, extra_env});
+}
+
+RunningIntro start_intro(const Launch& launch) {
     RunningIntro intro;
     intro.stdout_path = temp_path("out");
     intro.stderr_path = temp_path("err");
     const pid_t pid = ::fork();
     if (pid == 0) {
-        const int out = ::open(intro.stdout_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = ::open(intro.stderr_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        // Everything is opened first, then put in place: a closed 1 must not be taken by an open.
         const int in = ::open("/dev/null", O_RDONLY);
-        if (out < 0 || err < 0 || in < 0 || ::chdir(working_dir.c_str()) != 0) ::_exit(127);
-        ::dup2(in, 0);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        for (const std::string& entry : extra_env) ::putenv(const_cast<char*>(entry.c_str()));
-        ::execl(executable.c_str(), executable.c_str(), static_cast<char*>(nullptr));
+        const int out = stream_fd(launch.out, intro.stdout_path);
+        const int err = stream_fd(launch.err, intro.stderr_path);
+        if (in < 0 || (out < 0 && launch.out != Stream::closed) || (err < 0 && launch.err != Stream::closed) ||
+            ::chdir(launch.working_dir.c_str()) != 0)
+            ::_exit(127);
+        const int moved_in = ::fcntl(in, F_DUPFD, 10);
+        const int moved_out = out >= 0 ? ::fcntl(out, F_DUPFD, 10) : -1;
+        const int moved_err = err >= 0 ? ::fcntl(err, F_DUPFD, 10) : -1;
+        for (int fd : {in, out, err}) {
+            if (fd >= 0) ::close(fd);
+        }
+        ::dup2(moved_in, 0);
+        moved_out >= 0 ? ::dup2(moved_out, 1) : ::close(1);
+        moved_err >= 0 ? ::dup2(moved_err, 2) : ::close(2);
+        for (int fd : {moved_in, moved_out, moved_err}) {
+            if (fd >= 0) ::close(fd);
+        }
+        for (const std::string& entry : launch.extra_env) ::putenv(const_cast<char*>(entry.c_str()));
+        ::execl(launch.executable.c_str(), launch.executable.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
     intro.pid = pid;

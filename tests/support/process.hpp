@@ -24,6 +24,24 @@ struct IntroExit {
 RunningIntro start_intro(const std::string& executable, const std::string& working_dir,
                          const std::vector<std::string>& extra_env = {"SDL_AUDIODRIVER=dummy"});
 
+// Where the program's standard output or standard error goes.
+enum class Stream {
+    captured,     // a file, read back by wait_intro
+    closed,       // no descriptor at all
+    full_device,  // /dev/full: every write fails with "no space left"
+    broken_pipe,  // a pipe whose reading end is already closed
+};
+
+struct Launch {
+    std::string executable;
+    std::string working_dir;
+    std::vector<std::string> extra_env = {"SDL_AUDIODRIVER=dummy"};
+    Stream out = Stream::captured;
+    Stream err = Stream::captured;
+};
+
+RunningIntro start_intro(const Launch& launch);
+
 // Waits up to timeout_ms for it to end (kills it after that) and reads its output.
 IntroExit wait_intro(RunningIntro& intro, int timeout_ms);
 

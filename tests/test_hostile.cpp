@@ -1,0 +1,319 @@
+// The real executable in hostile surroundings: data paths that are no files, files far too large,
+// pictures that declare gigabytes, standard streams closed or full, signals while it loads.
+// Each run must end soon: with one line naming the file or component and status 1 and no window
+// ever mapped, or, when asked to stop, quietly with status 0. CTest runs this program twice: on
+// the plain build, and with ZUNO_HOSTILE_SANITIZED=1 on a build of the intro with
+// AddressSanitizer and UndefinedBehaviorSanitizer, whose reports would break the one-line rule.
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "support/private_display.hpp"
+#include "support/process.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* farewell = "ZUNO-VESK-12 @ VOR2019 - Thanks for watching!\n[]\n";
+
+bool sanitized() {
+    const char* flag = std::getenv("ZUNO_HOSTILE_SANITIZED");
+    return flag != nullptr && std::string(flag) == "1";
+}
+
+// A start-up takes seconds under the sanitizers; a hang takes forever.
+constexpr int patience_ms = 60000;
+
+Launch intro_launch(const std::string& working_dir) {
+    Launch launch;
+    launch.working_dir = working_dir;
+    launch.executable = ZUNO_EXECUTABLE;
+    launch.extra_env = {"SDL_AUDIODRIVER=dummy"};
+    if (sanitized()) {
+        launch.executable = ZUNO_SANITIZED_DIR "/zuno-vesk-12";
+        // A sanitizer's exit status of its own, so that a report can never pass for status 1.
+        // dlclose kept from unloading the libraries SDL opens, so that leak reports name them.
+        launch.extra_env.insert(launch.extra_env.end(),
+                                {"ASAN_OPTIONS=exitcode=99:detect_leaks=1:verify_asan_link_order=0",
+                                 "UBSAN_OPTIONS=print_stacktrace=1",
+                                 "LSAN_OPTIONS=suppressions=" ZUNO_SOURCE_DIR "/tools/soak/lsan.supp:print_suppressions=0",
+                                 "LD_PRELOAD=" ZUNO_SANITIZED_DIR "/tools/soak/libzuno-keep-libraries.so"});
+    }
+    return launch;
+}
+
+void write_bytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+}
+
+void replace_with_link(const fs::path& path, const fs::path& target) {
+    fs::remove(path);
+    fs::create_symlink(target, path);
+}
+
+// A file of this many bytes that takes no room on disk (a hole, read back as zeros).
+void make_sparse(const fs::path& path, std::uintmax_t size) {
+    write_bytes(path, "");
+    fs::resize_file(path, size);
+}
+
+std::string big_endian(std::uint32_t v) {
+    return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
+}
+
+// A PNG signature and an image header declaring width x height; then one empty data chunk and
+// the end. The header is all the program may read before refusing such a size.
+std::string png_declaring(std::uint32_t width, std::uint32_t height) {
+    std::string header = "IHDR" + big_endian(width) + big_endian(height) + std::string("\x08\x06\x00\x00\x00", 5);
+    std::uint32_t crc = 0xffffffffu;
+    for (unsigned char c : header) {
+        crc ^= c;
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return std::string("\x89PNG\r\n\x1a\n", 8) + big_endian(13) + header + big_endian(~crc) + big_endian(0) + "IDAT" +
+           big_endian(0x35af061e) + big_endian(0) + "IEND" + big_endian(0xae426082);
+}
+
+struct HostileCase {
+    const char* name;
+    const char* file;                      // below data/; nullptr leaves the data as it is
+    void (*damage)(const fs::path& path);  // applied to that file
+    const char* reason;                    // expected in the line; nullptr: any reason
+    Stream out = Stream::captured;
+    Stream err = Stream::captured;
+    const char* env = nullptr;             // one more environment entry
+};
+
+void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
+
+const HostileCase hostile_cases[] = {
+    // Data paths that are no regular files: refused by what they are, never opened or read.
+    {"FontIsADirectory", "vcr.ttf", [](const fs::path& p) { fs::remove(p); fs::create_directory(p); },
+     "not a regular file (a directory)"},
+    {"ShaderIsAPipeWithNoWriter", "default.vert", [](const fs::path& p) { fs::remove(p); ::mkfifo(p.c_str(), 0644); },
+     "not a regular file (a pipe)"},
+    {"ShaderIsASocket", "vhs.frag",
+     [](const fs::path& p) {
+         fs::remove(p);
+         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         p.string().copy(address.sun_path, sizeof address.sun_path - 1);
+         ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+         ::close(fd);
+     },
+     "not a regular file (a socket)"},
+    {"MusicLinksToDevZero", "sunrise.mp3", [](const fs::path& p) { replace_with_link(p, "/dev/zero"); },
+     "not a regular file (a character device)"},
+    {"PictureLinksToDevUrandom", "zunologo.png", [](const fs::path& p) { replace_with_link(p, "/dev/urandom"); },
+     "not a regular file (a character device)"},
+    {"FontLinksNowhere", "rocketrinder.ttf", [](const fs::path& p) { replace_with_link(p, "no-such-font.ttf"); },
+     "No such file or directory"},
+    {"FontLinksToItself", "vcr.ttf", [](const fs::path& p) { replace_with_link(p, "vcr.ttf"); },
+     "Too many levels of symbolic links"},
+
+    // Far larger than any honest file of the kind: refused by size before anything is read.
+    {"FontFarTooLarge", "rocketrinder.ttf", [](const fs::path& p) { make_sparse(p, std::uintmax_t{40} << 20); },
+     "file too large"},
+    {"ShaderFarTooLarge", "vhs.frag", [](const fs::path& p) { make_sparse(p, std::uintmax_t{2} << 20); },
+     "file too large"},
+    {"MusicFarTooLarge", "sunrise.mp3", [](const fs::path& p) { make_sparse(p, std::uintmax_t{1} << 30); },
+     "file too large"},
+    {"PictureFileFarTooLarge", "zunologo.png", [](const fs::path& p) { make_sparse(p, std::uintmax_t{100} << 20); },
+     "file too large"},
+
+    // Pictures judged by their header before any decoding.
+    {"PictureDeclaresGigapixels", "zunologo.png", [](const fs::path& p) { write_bytes(p, png_declaring(30000, 30000)); },
+     "30000x30000 pixels is larger than the GL's texture size limit"},
+    {"PictureWiderThanAnyTexture", "zunologo.png", [](const fs::path& p) { write_bytes(p, png_declaring(100000, 1)); },
+     "100000x1 pixels is larger than the GL's texture size limit"},
+    {"PictureOverThePixelBudget", "zunologo.png", [](const fs::path& p) { write_bytes(p, png_declaring(8000, 8000)); },
+     "8000x8000 pixels is more than the 16777216 pixels allowed"},
+    {"PictureOfZeroWidth", "zunologo.png", [](const fs::path& p) { write_bytes(p, png_declaring(0, 512)); },
+     "damaged PNG"},
+    {"PictureIsNoPng", "zunologo.png", [](const fs::path& p) { write_bytes(p, "GIF89a\x01\x00\x01\x00"); },
+     "not a PNG image"},
+
+    // Standard streams closed or full, with a data file missing: the line goes to stderr or
+    // nowhere, never into another connection that took the descriptor's place.
+    {"StdoutClosed", "vcr.ttf", [](const fs::path& p) { fs::remove(p); }, "No such file or directory",
+     Stream::closed},
+    {"StderrClosed", "vcr.ttf", [](const fs::path& p) { fs::remove(p); }, nullptr, Stream::captured, Stream::closed},
+    {"BothClosed", "vcr.ttf", [](const fs::path& p) { fs::remove(p); }, nullptr, Stream::closed, Stream::closed},
+    {"StderrOnAFullDevice", "vcr.ttf", [](const fs::path& p) { fs::remove(p); }, nullptr, Stream::captured,
+     Stream::full_device},
+    {"StderrIntoABrokenPipe", "vcr.ttf", [](const fs::path& p) { fs::remove(p); }, nullptr, Stream::captured,
+     Stream::broken_pipe},
+
+    // The environment picks drivers that do not exist.
+    {"UnknownVideoDriver", nullptr, nullptr, nullptr, Stream::captured, Stream::captured,
+     "SDL_VIDEODRIVER=no-such-video"},
+    {"UnknownAudioDriver", nullptr, nullptr, nullptr, Stream::captured, Stream::captured,
+     "SDL_AUDIODRIVER=no-such-audio"},
+};
+
+// Each suite on an X server of its own, so that the window checks see only this intro.
+class OnPrivateDisplay : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { display = start_private_display(); }
+    static void TearDownTestSuite() { stop_private_display(display); }
+    static PrivateDisplay display;
+};
+PrivateDisplay OnPrivateDisplay::display;
+
+class Hostile : public OnPrivateDisplay, public ::testing::WithParamInterface<HostileCase> {};
+
+// A copy of the data directory in a fresh temporary folder.
+fs::path data_copy() {
+    char pattern[] = "/tmp/zuno-hostile-XXXXXX";
+    const fs::path root = ::mkdtemp(pattern);
+    fs::copy(fs::path(ZUNO_SOURCE_DIR) / "data", root / "data");
+    return root;
+}
+
+TEST_P(Hostile, EndsWithOneLineAndStatusOneAndShowsNoWindow) {
+    ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+    const HostileCase& c = GetParam();
+    const fs::path root = data_copy();
+    if (c.file != nullptr) c.damage(root / "data" / c.file);
+
+    Launch launch = intro_launch(root.string());
+    launch.out = c.out;
+    launch.err = c.err;
+    // The later entry wins in the child's environment: SDL_AUDIODRIVER can be replaced.
+    if (c.env != nullptr) launch.extra_env.push_back(c.env);
+
+    MapWatch watch = watch_for_mapped_windows();
+    ASSERT_NE(watch.display, nullptr);
+    RunningIntro intro = start_intro(launch);
+    const IntroExit result = wait_intro(intro, patience_ms);
+    const bool mapped = window_was_mapped(watch);
+    fs::remove_all(root);
+
+    ASSERT_FALSE(result.timed_out) << "still running: it hangs";
+    ASSERT_TRUE(result.exited) << "ended by signal " << result.signal << "\n" << result.err;
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_FALSE(mapped) << "a window was shown";
+    EXPECT_EQ(result.out, "");
+    if (c.err != Stream::captured) return;
+
+    const std::string& err = result.err;
+    ASSERT_FALSE(err.empty());
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << "not one line:\n" << err;
+    const std::string prefix = std::string("zuno-vesk-12: ") + (c.file != nullptr ? "data/" + std::string(c.file) + ": " : "");
+    EXPECT_EQ(err.rfind(prefix, 0), 0u) << err;
+    EXPECT_GT(err.size(), prefix.size() + 2) << "no reason given: " << err;
+    if (c.reason != nullptr) {
+        EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Hostile, ::testing::ValuesIn(hostile_cases),
+                         [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
+
+// ---- Requests to stop --------------------------------------------------------------------------
+
+struct SignalCase {
+    const char* name;
+    int signal;
+};
+
+void PrintTo(const SignalCase& c, std::ostream* out) { *out << c.name; }
+
+const SignalCase quit_signals[] = {{"Terminate", SIGTERM}, {"Interrupt", SIGINT}, {"HangUp", SIGHUP}};
+
+class QuitRequest : public OnPrivateDisplay, public ::testing::WithParamInterface<SignalCase> {};
+
+// Sent once the program has created its (hidden) window, that is while it loads the music, the
+// fonts, the picture and the shaders: it stops there, before the window is ever mapped.
+TEST_P(QuitRequest, DuringStartUpEndsQuietlyBeforeAnyWindowIsShown) {
+    ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+    MapWatch watch = watch_for_mapped_windows();
+    ASSERT_NE(watch.display, nullptr);
+    RunningIntro intro = start_intro(intro_launch(ZUNO_SOURCE_DIR));
+    const bool created = wait_for_window_created(watch, patience_ms);
+    if (created) ::kill(intro.pid, GetParam().signal);
+    const IntroExit result = wait_intro(intro, patience_ms);
+    const bool mapped = window_was_mapped(watch);
+
+    ASSERT_TRUE(created) << "no window was created\n" << result.err;
+    ASSERT_FALSE(result.timed_out);
+    ASSERT_TRUE(result.exited) << "ended by signal " << result.signal << "\n" << result.err;
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_FALSE(mapped) << "a window was shown";
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "");
+}
+
+// Once the frames run, the same request ends the run as closing the window does.
+TEST_P(QuitRequest, WhileRunningEndsWithTheFarewell) {
+    ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+    RunningIntro intro = start_intro(intro_launch(ZUNO_SOURCE_DIR));
+    const bool shown = wait_for_window("ZUNO-VESK-12", patience_ms);
+    if (shown) ::kill(intro.pid, GetParam().signal);
+    const IntroExit result = wait_intro(intro, patience_ms);
+
+    ASSERT_TRUE(shown) << result.err;
+    ASSERT_FALSE(result.timed_out);
+    ASSERT_TRUE(result.exited) << "ended by signal " << result.signal << "\n" << result.err;
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, farewell);
+    EXPECT_EQ(result.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, QuitRequest, ::testing::ValuesIn(quit_signals),
+                         [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
+
+// ---- A farewell with nowhere to go -------------------------------------------------------------
+
+struct FarewellCase {
+    const char* name;
+    Stream out;
+    const char* reason;
+};
+
+void PrintTo(const FarewellCase& c, std::ostream* out) { *out << c.name; }
+
+const FarewellCase lost_farewells[] = {
+    {"StdoutClosed", Stream::closed, "Bad file descriptor"},
+    {"StdoutOnAFullDevice", Stream::full_device, "No space left on device"},
+    {"StdoutIntoABrokenPipe", Stream::broken_pipe, "Broken pipe"},
+};
+
+class LostFarewell : public OnPrivateDisplay, public ::testing::WithParamInterface<FarewellCase> {};
+
+// The user closes the window; the two lines cannot be written. The program says so on stderr and
+// ends with status 1, whole: a broken pipe does not kill it.
+TEST_P(LostFarewell, IsReportedOnStderrWithStatusOne) {
+    ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+    Launch launch = intro_launch(ZUNO_SOURCE_DIR);
+    launch.out = GetParam().out;
+    RunningIntro intro = start_intro(launch);
+    const bool shown = wait_for_window("ZUNO-VESK-12", patience_ms);
+    if (shown) close_window("ZUNO-VESK-12");
+    const IntroExit result = wait_intro(intro, patience_ms);
+
+    ASSERT_TRUE(shown) << result.err;
+    ASSERT_FALSE(result.timed_out);
+    ASSERT_TRUE(result.exited) << "ended by signal " << result.signal << "\n" << result.err;
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_EQ(result.err, std::string("zuno-vesk-12: standard output: ") + GetParam().reason + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, LostFarewell, ::testing::ValuesIn(lost_farewells),
+                         [](const ::testing::TestParamInfo<FarewellCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
