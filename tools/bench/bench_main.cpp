@@ -364,7 +364,7 @@ int main(int argc, char** argv) {
     }
     if (o.help) {
         std::cout << usage;
-        return 0;
+        return finish_output();
     }
     if (o.startup_child) return startup_child();
     if (o.alternatives) {

@@ -1,6 +1,7 @@
 // zuno-capture: the intro rendered offline at a fixed frame rate, to PNG frames, an MP4 or a still.
 #include <algorithm>
 #include <chrono>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -263,7 +264,9 @@ int main(int argc, char** argv) {
     std::string error;
     if (!parse_capture_args(args, options, error)) return fail(error);
     if (options.help) {
-        std::cout << capture_usage();
+        errno = 0;
+        std::cout << capture_usage() << std::flush;
+        if (std::cout.fail()) return fail(std::string("standard output: ") + (errno != 0 ? std::strerror(errno) : "write error"));
         return 0;
     }
     anchor_user_paths(options);
