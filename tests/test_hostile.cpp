@@ -103,6 +103,8 @@ const HostileCase hostile_cases[] = {
     // Data paths that are no regular files: refused by what they are, never opened or read.
     {"FontIsADirectory", "vcr.ttf", [](const fs::path& p) { fs::remove(p); fs::create_directory(p); },
      "not a regular file (a directory)"},
+    {"ShaderIsADirectory", "vhs.frag", [](const fs::path& p) { fs::remove(p); fs::create_directory(p); },
+     "not a regular file (a directory)"},
     {"ShaderIsAPipeWithNoWriter", "default.vert", [](const fs::path& p) { fs::remove(p); ::mkfifo(p.c_str(), 0644); },
      "not a regular file (a pipe)"},
     {"ShaderIsASocket", "vhs.frag",
