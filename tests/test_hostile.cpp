@@ -94,7 +94,7 @@ struct HostileCase {
     const char* reason;                    // expected in the line; nullptr: any reason
     Stream out = Stream::captured;
     Stream err = Stream::captured;
-    const char* env = nullptr;             // one more environment entry
+    std::vector<std::string> env = {};     // more environment entries
 };
 
 void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
@@ -162,9 +162,12 @@ const HostileCase hostile_cases[] = {
 
     // The environment picks drivers that do not exist.
     {"UnknownVideoDriver", nullptr, nullptr, nullptr, Stream::captured, Stream::captured,
-     "SDL_VIDEODRIVER=no-such-video"},
+     {"SDL_VIDEODRIVER=no-such-video"}},
     {"UnknownAudioDriver", nullptr, nullptr, nullptr, Stream::captured, Stream::captured,
-     "SDL_AUDIODRIVER=no-such-audio"},
+     {"SDL_AUDIODRIVER=no-such-audio"}},
+    // A sound library with no configuration complains on stderr while it starts, opens and closes.
+    {"SoundLibraryWithoutItsConfiguration", nullptr, nullptr, nullptr, Stream::captured, Stream::captured,
+     {"SDL_AUDIODRIVER=alsa", "ALSA_CONFIG_PATH=/nonexistent/alsa.conf"}},
 };
 
 // Each suite on an X server of its own, so that the window checks see only this intro.
@@ -196,7 +199,7 @@ TEST_P(Hostile, EndsWithOneLineAndStatusOneAndShowsNoWindow) {
     launch.out = c.out;
     launch.err = c.err;
     // The later entry wins in the child's environment: SDL_AUDIODRIVER can be replaced.
-    if (c.env != nullptr) launch.extra_env.push_back(c.env);
+    launch.extra_env.insert(launch.extra_env.end(), c.env.begin(), c.env.end());
 
     MapWatch watch = watch_for_mapped_windows();
     ASSERT_NE(watch.display, nullptr);

@@ -111,8 +111,12 @@ std::string start_up(AppContext& app, LoopState& state, TapePass& pass) {
     if (std::string error = enter_install_dir(); !error.empty()) return error;
 
     // 2. Window system and font library.
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0)
-        return failure("SDL", SDL_GetError());
+    // The sound library reads its configuration here and may complain on stderr; held back, as
+    // while the device opens (step 5): the failure, if any, is reported in the program's line.
+    int held = hold_stderr();
+    const bool sdl_started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_TIMER | SDL_INIT_EVENTS) == 0;
+    release_stderr(held);
+    if (!sdl_started) return failure("SDL", SDL_GetError());
     app.sdl_started = true;
     // Nothing is dropped onto the intro: without these the window would take part in drag and
     // drop, and each dropped name would be an allocation that nobody frees.
@@ -139,7 +143,7 @@ std::string start_up(AppContext& app, LoopState& state, TapePass& pass) {
     // their own notes while the device opens and while the decoder looks at the file (with no
     // sound server, a screenful); this program's one line is the report, so they are held back.
     if ((Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3) == 0) return failure("SDL_mixer", Mix_GetError());
-    int held = hold_stderr();
+    held = hold_stderr();
     const bool audio_open = Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, MIX_DEFAULT_CHANNELS, 2048) == 0;
     release_stderr(held);
     if (!audio_open) return failure("audio device", Mix_GetError());
@@ -221,6 +225,8 @@ std::string start_up(AppContext& app, LoopState& state, TapePass& pass) {
 }
 
 void shut_down(AppContext& app) {
+    // Closing the audio device can make the sound library complain too; nothing here is ours to say.
+    const int held = hold_stderr();
     if (app.mixer_open) {
         Mix_HaltMusic();
         if (app.music != nullptr) Mix_FreeMusic(app.music);
@@ -245,6 +251,7 @@ void shut_down(AppContext& app) {
     app.ttf_started = false;
     if (app.sdl_started) SDL_Quit();
     app.sdl_started = false;
+    release_stderr(held);
 }
 
 int run_loop(AppContext& app, LoopState& state, const TapePass& pass) {
