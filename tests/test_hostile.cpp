@@ -4,17 +4,20 @@
 // ever mapped, or, when asked to stop, quietly with status 0. CTest runs this program twice: on
 // the plain build, and with ZUNO_HOSTILE_SANITIZED=1 on a build of the intro with
 // AddressSanitizer and UndefinedBehaviorSanitizer, whose reports would break the one-line rule.
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -277,6 +280,33 @@ TEST_P(QuitRequest, WhileRunningEndsWithTheFarewell) {
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, farewell);
     EXPECT_EQ(result.err, "");
+}
+
+class Nohup : public OnPrivateDisplay {};
+
+// Started with hang-up ignored (nohup), the program keeps ignoring it, and runs on.
+TEST_F(Nohup, HangUpIgnoredFromTheStartStaysIgnored) {
+    ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+    Launch launch = intro_launch(ZUNO_SOURCE_DIR);
+    launch.hangup_ignored = true;
+    RunningIntro intro = start_intro(launch);
+    const bool shown = wait_for_window("ZUNO-VESK-12", patience_ms);
+    bool running_after_hangup = false;
+    if (shown) {
+        ::kill(intro.pid, SIGHUP);
+        // A quit request ends the run within a frame or two; a second is plenty to see it would.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        running_after_hangup = ::waitpid(intro.pid, nullptr, WNOHANG) == 0;
+        close_window("ZUNO-VESK-12");
+    }
+    const IntroExit result = wait_intro(intro, patience_ms);
+
+    ASSERT_TRUE(shown) << result.err;
+    EXPECT_TRUE(running_after_hangup) << "a hang-up ignored from the start was acted on";
+    ASSERT_FALSE(result.timed_out);
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, farewell);
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, QuitRequest, ::testing::ValuesIn(quit_signals),

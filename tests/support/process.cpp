@@ -84,6 +84,7 @@ RunningIntro start_intro(const Launch& launch) {
             if (fd >= 0) ::close(fd);
         }
         for (const std::string& entry : launch.extra_env) ::putenv(const_cast<char*>(entry.c_str()));
+        if (launch.hangup_ignored) ::signal(SIGHUP, SIG_IGN);
         ::execl(launch.executable.c_str(), launch.executable.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }

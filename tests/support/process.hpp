@@ -38,6 +38,7 @@ struct Launch {
     std::vector<std::string> extra_env = {"SDL_AUDIODRIVER=dummy"};
     Stream out = Stream::captured;
     Stream err = Stream::captured;
+    bool hangup_ignored = false;  // started as nohup starts a program
 };
 
 RunningIntro start_intro(const Launch& launch);
