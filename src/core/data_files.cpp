@@ -133,3 +133,29 @@ bool check_data_file(const std::string& path, std::size_t cap, std::string& reas
     if (empty) reason = "empty file";
     return !empty;
 }
+
+std::string write_whole_file(const std::string& path, const std::uint8_t* data, std::size_t size) {
+    // Opened without blocking: on a pipe with no reader the open fails (ENXIO) instead of waiting.
+    int fd = -1;
+    do {
+        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_BINARY, 0644);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return std::strerror(errno);
+#ifdef F_SETFL
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);  // a reader exists: wait on it from here
+#endif
+    while (size > 0) {
+        const auto n = ::write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            const std::string reason = n < 0 ? std::strerror(errno) : "nothing written";
+            ::close(fd);
+            return reason;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    // A network or full file system may report the failure only here.
+    if (::close(fd) != 0) return std::strerror(errno);
+    return {};
+}

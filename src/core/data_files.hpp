@@ -1,7 +1,9 @@
 #pragma once
 // Reading the intro's data files with bounds: only regular files, each kind under a size cap,
 // read once into memory, no exception let out. The libraries get these bytes, never the path.
+// Also the tools' checked writing of a whole file.
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,3 +23,7 @@ bool read_data_file(const std::string& path, std::size_t cap, std::vector<unsign
 
 // The same checks without keeping the bytes, for a file that another program will read.
 bool check_data_file(const std::string& path, std::size_t cap, std::string& reason);
+
+// Creates or truncates `path` and writes the bytes, every write and the close checked; empty
+// string or the reason. A pipe with no reader is refused rather than waited on.
+std::string write_whole_file(const std::string& path, const std::uint8_t* data, std::size_t size);

@@ -1,6 +1,5 @@
 #include "offline_run.hpp"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -8,12 +7,10 @@
 #include <map>
 #include <new>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <SDL_image.h>
 
 #include "app/beat_clock.hpp"
+#include "core/data_files.hpp"
 #include "core/gl.hpp"
 #include "scenes/landscape.hpp"
 #include "scenes/logo_reveal.hpp"
@@ -186,30 +183,6 @@ bool encode_png(const RgbaImage& image, std::vector<std::uint8_t>& bytes, std::s
 }
 
 }  // namespace
-
-std::string write_whole_file(const std::string& path, const std::uint8_t* data, std::size_t size) {
-    // Not waiting on a pipe that has no reader: that open fails (ENXIO) instead of blocking.
-    int fd = -1;
-    do {
-        fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return std::strerror(errno);
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const std::string reason = n < 0 ? std::strerror(errno) : "nothing written";
-            ::close(fd);
-            return reason;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    // A network or full file system may report the failure only here.
-    if (::close(fd) != 0) return std::strerror(errno);
-    return {};
-}
 
 std::string write_png(const RgbaImage& image, const std::string& path) {
     std::vector<std::uint8_t> bytes;

@@ -44,10 +44,6 @@ RgbaImage shrink_image(const std::vector<std::uint8_t>& pixels, int width, int h
 // not be written whole (full disk, closed pipe) is a failure.
 std::string write_png(const RgbaImage& image, const std::string& path);
 
-// Creates or truncates `path` and writes the bytes, every write and the close checked; empty
-// string or the reason. A pipe with no reader is refused rather than waited on.
-std::string write_whole_file(const std::string& path, const std::uint8_t* data, std::size_t size);
-
 // Start-up for a tool: the intro's own start-up with sound muted unless `with_sound`.
 // On failure, or when a quit request came during it, it prints one line on stderr, shuts down
 // and returns false.
