@@ -134,6 +134,8 @@ std::string start_up(AppContext& app, LoopState& state, TapePass& pass) {
     if (app.gl == nullptr) return failure("OpenGL context", SDL_GetError());
     std::string version;
     if (!gl_version_at_least_2(version)) return failure("OpenGL", "version 2.0 needed, found " + version);
+    if (std::string missing = load_gl_functions(); !missing.empty())
+        return failure("OpenGL", "the driver has no " + missing);
     // Per-frame motion is meant for the display's refresh; keep the driver's default if refused.
     SDL_GL_SetSwapInterval(1);
     SDL_ShowCursor(SDL_DISABLE);

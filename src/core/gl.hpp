@@ -1,8 +1,100 @@
 #pragma once
-// One place that pulls in the GL headers with the 2.0 entry points declared.
-#ifndef GL_GLEXT_PROTOTYPES
-#define GL_GLEXT_PROTOTYPES 1
+// One place that pulls in the GL headers. Only GL 1.1 is linked directly (it is all that
+// Windows' opengl32 exports); every later entry point is a function pointer that
+// load_gl_functions fills in through SDL once a context exists, on every platform, and the
+// macros below let calls keep their GL names.
+#ifdef _WIN32
+// MinGW's gl.h wants these two from <windows.h>; naming them keeps all of windows.h (its
+// min, max, near and far macros) out of the code.
+#ifndef APIENTRY
+#define APIENTRY __stdcall
+#endif
+#ifndef WINGDIAPI
+#define WINGDIAPI __declspec(dllimport)
+#endif
 #endif
 #include <GL/gl.h>
 #include <GL/glext.h>
 #include <GL/glu.h>
+
+#include <string>
+
+// type, name: every GL entry point above 1.1 that the program, its tools or its tests call.
+#define ZUNO_GL_FUNCTIONS(X)                                            \
+    X(PFNGLACTIVETEXTUREPROC, glActiveTexture)                          \
+    X(PFNGLATTACHSHADERPROC, glAttachShader)                            \
+    X(PFNGLBINDATTRIBLOCATIONPROC, glBindAttribLocation)                \
+    X(PFNGLCOMPILESHADERPROC, glCompileShader)                          \
+    X(PFNGLCREATEPROGRAMPROC, glCreateProgram)                          \
+    X(PFNGLCREATESHADERPROC, glCreateShader)                            \
+    X(PFNGLDELETEPROGRAMPROC, glDeleteProgram)                          \
+    X(PFNGLDELETESHADERPROC, glDeleteShader)                            \
+    X(PFNGLGETACTIVEUNIFORMPROC, glGetActiveUniform)                    \
+    X(PFNGLGETATTRIBLOCATIONPROC, glGetAttribLocation)                  \
+    X(PFNGLGETPROGRAMINFOLOGPROC, glGetProgramInfoLog)                  \
+    X(PFNGLGETPROGRAMIVPROC, glGetProgramiv)                            \
+    X(PFNGLGETSHADERINFOLOGPROC, glGetShaderInfoLog)                    \
+    X(PFNGLGETSHADERIVPROC, glGetShaderiv)                              \
+    X(PFNGLGETUNIFORMLOCATIONPROC, glGetUniformLocation)                \
+    X(PFNGLGETUNIFORMFVPROC, glGetUniformfv)                            \
+    X(PFNGLGETUNIFORMIVPROC, glGetUniformiv)                            \
+    X(PFNGLLINKPROGRAMPROC, glLinkProgram)                              \
+    X(PFNGLSHADERSOURCEPROC, glShaderSource)                            \
+    X(PFNGLUNIFORM1FPROC, glUniform1f)                                  \
+    X(PFNGLUNIFORM1IPROC, glUniform1i)                                  \
+    X(PFNGLUNIFORM2FPROC, glUniform2f)                                  \
+    X(PFNGLUSEPROGRAMPROC, glUseProgram)                                \
+    X(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)                      \
+    X(PFNGLBINDRENDERBUFFERPROC, glBindRenderbuffer)                    \
+    X(PFNGLBLITFRAMEBUFFERPROC, glBlitFramebuffer)                      \
+    X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, glCheckFramebufferStatus)        \
+    X(PFNGLDELETEFRAMEBUFFERSPROC, glDeleteFramebuffers)                \
+    X(PFNGLDELETERENDERBUFFERSPROC, glDeleteRenderbuffers)              \
+    X(PFNGLFRAMEBUFFERRENDERBUFFERPROC, glFramebufferRenderbuffer)      \
+    X(PFNGLFRAMEBUFFERTEXTURE2DPROC, glFramebufferTexture2D)            \
+    X(PFNGLGENFRAMEBUFFERSPROC, glGenFramebuffers)                      \
+    X(PFNGLGENRENDERBUFFERSPROC, glGenRenderbuffers)                    \
+    X(PFNGLRENDERBUFFERSTORAGEPROC, glRenderbufferStorage)
+
+#define ZUNO_GL_DECLARE(type, name) extern type zuno_##name;
+ZUNO_GL_FUNCTIONS(ZUNO_GL_DECLARE)
+#undef ZUNO_GL_DECLARE
+
+// Fills every pointer above from the current context. Returns an empty string, or the name
+// of the first entry point the driver does not have.
+std::string load_gl_functions();
+
+#define glActiveTexture zuno_glActiveTexture
+#define glAttachShader zuno_glAttachShader
+#define glBindAttribLocation zuno_glBindAttribLocation
+#define glCompileShader zuno_glCompileShader
+#define glCreateProgram zuno_glCreateProgram
+#define glCreateShader zuno_glCreateShader
+#define glDeleteProgram zuno_glDeleteProgram
+#define glDeleteShader zuno_glDeleteShader
+#define glGetActiveUniform zuno_glGetActiveUniform
+#define glGetAttribLocation zuno_glGetAttribLocation
+#define glGetProgramInfoLog zuno_glGetProgramInfoLog
+#define glGetProgramiv zuno_glGetProgramiv
+#define glGetShaderInfoLog zuno_glGetShaderInfoLog
+#define glGetShaderiv zuno_glGetShaderiv
+#define glGetUniformLocation zuno_glGetUniformLocation
+#define glGetUniformfv zuno_glGetUniformfv
+#define glGetUniformiv zuno_glGetUniformiv
+#define glLinkProgram zuno_glLinkProgram
+#define glShaderSource zuno_glShaderSource
+#define glUniform1f zuno_glUniform1f
+#define glUniform1i zuno_glUniform1i
+#define glUniform2f zuno_glUniform2f
+#define glUseProgram zuno_glUseProgram
+#define glBindFramebuffer zuno_glBindFramebuffer
+#define glBindRenderbuffer zuno_glBindRenderbuffer
+#define glBlitFramebuffer zuno_glBlitFramebuffer
+#define glCheckFramebufferStatus zuno_glCheckFramebufferStatus
+#define glDeleteFramebuffers zuno_glDeleteFramebuffers
+#define glDeleteRenderbuffers zuno_glDeleteRenderbuffers
+#define glFramebufferRenderbuffer zuno_glFramebufferRenderbuffer
+#define glFramebufferTexture2D zuno_glFramebufferTexture2D
+#define glGenFramebuffers zuno_glGenFramebuffers
+#define glGenRenderbuffers zuno_glGenRenderbuffers
+#define glRenderbufferStorage zuno_glRenderbufferStorage

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -29,6 +30,21 @@ Fn real(const char* name) {
 
 std::int64_t since(probe_clock::time_point t0) {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(probe_clock::now() - t0).count();
+}
+
+PFNGLCOMPILESHADERPROC real_compile_shader = nullptr;
+PFNGLLINKPROGRAMPROC real_link_program = nullptr;
+
+void APIENTRY timed_compile_shader(GLuint shader) {
+    const auto t0 = probe_clock::now();
+    real_compile_shader(shader);
+    probe.shader_build_ns += since(t0);
+}
+
+void APIENTRY timed_link_program(GLuint program) {
+    const auto t0 = probe_clock::now();
+    real_link_program(program);
+    probe.shader_build_ns += since(t0);
 }
 
 }  // namespace
@@ -96,18 +112,21 @@ SDL_Surface* IMG_LoadTyped_RW(SDL_RWops* src, int freesrc, const char* type) {
     return surface;
 }
 
-void glCompileShader(GLuint shader) {
-    static auto fn = real<void (*)(GLuint)>("glCompileShader");
-    const auto t0 = probe_clock::now();
-    fn(shader);
-    probe.shader_build_ns += since(t0);
-}
-
-void glLinkProgram(GLuint program) {
-    static auto fn = real<void (*)(GLuint)>("glLinkProgram");
-    const auto t0 = probe_clock::now();
-    fn(program);
-    probe.shader_build_ns += since(t0);
+// GL entry points above 1.1 reach the program as pointers from SDL_GL_GetProcAddress (see
+// core/gl.hpp), so the two shader-build calls are timed by handing out wrappers for them.
+void* SDL_GL_GetProcAddress(const char* proc) {
+    static auto fn = real<void* (*)(const char*)>("SDL_GL_GetProcAddress");
+    void* found = fn(proc);
+    if (found == nullptr) return nullptr;
+    if (std::strcmp(proc, "glCompileShader") == 0) {
+        real_compile_shader = reinterpret_cast<PFNGLCOMPILESHADERPROC>(found);
+        return reinterpret_cast<void*>(&timed_compile_shader);
+    }
+    if (std::strcmp(proc, "glLinkProgram") == 0) {
+        real_link_program = reinterpret_cast<PFNGLLINKPROGRAMPROC>(found);
+        return reinterpret_cast<void*>(&timed_link_program);
+    }
+    return found;
 }
 
 void glDrawPixels(GLsizei width, GLsizei height, GLenum format, GLenum type, const void* pixels) {
