@@ -1,6 +1,9 @@
 #pragma once
 // The process matters that depend on the operating system, in a few small functions: the
-// standard descriptors, signals, and holding back libraries' chatter on stderr.
+// standard descriptors, signals, holding back libraries' chatter on stderr, and where an
+// installed copy keeps its data. platform_posix.cpp is Linux's, platform_windows.cpp Windows'.
+#include <filesystem>
+#include <string>
 
 // First thing in main. Descriptors 0-2 that came closed are taken by /dev/null, so that no
 // later open (the X connection, a data file) lands on them and receives the program's output;
@@ -12,7 +15,16 @@ void prepare_process();
 // True once a quit request (SIGINT, SIGTERM, SIGHUP) has arrived since prepare_process.
 bool quit_requested();
 
-// Sends stderr to /dev/null until release_stderr, for library calls that print their own notes
+// Sends stderr to the null device until release_stderr, for library calls that print their own notes
 // (the audio device opening, a decoder rejecting a file): the program's one line is the report.
 int hold_stderr();
 void release_stderr(int held);
+
+// The directory that holds an installed copy's data/, given the directory of the executable:
+// <prefix>/share/zuno-vesk-12 beside <prefix>/bin on Linux; the Windows release keeps data/
+// beside the .exe.
+std::filesystem::path installed_data_home(const std::filesystem::path& exe_dir);
+
+// A path from a UTF-8 string (SDL's encoding), and back, the same on every platform.
+std::filesystem::path path_from_utf8(const std::string& utf8);
+std::string utf8_of(const std::filesystem::path& path);

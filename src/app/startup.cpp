@@ -32,19 +32,19 @@ std::string failure(const std::string& what, std::string reason) {
     return std::string(program_name) + ": " + what + ": " + (reason.empty() ? "unknown error" : reason);
 }
 
-// An installed copy lives in <prefix>/bin with its data in <prefix>/share/zuno-vesk-12/data;
+// An installed copy finds its data directory from its own location (see installed_data_home);
 // a development build has no such directory beside it and keeps its working directory.
 std::string enter_install_dir() {
     char* base = SDL_GetBasePath();
     if (base == nullptr) return {};
-    std::filesystem::path exe_dir(base);
+    std::filesystem::path exe_dir = path_from_utf8(base);
     SDL_free(base);
-    if (!exe_dir.has_filename()) exe_dir = exe_dir.parent_path();  // SDL ends it with a slash
-    const auto share = (exe_dir.parent_path() / "share" / program_name).lexically_normal();
+    if (!exe_dir.has_filename()) exe_dir = exe_dir.parent_path();  // SDL ends it with a separator
+    const std::filesystem::path home = installed_data_home(exe_dir);
     std::error_code ec;
-    if (!std::filesystem::is_directory(share / "data", ec)) return {};
-    std::filesystem::current_path(share, ec);
-    if (ec) return failure(share.string(), ec.message());
+    if (!std::filesystem::is_directory(home / "data", ec)) return {};
+    std::filesystem::current_path(home, ec);
+    if (ec) return failure(utf8_of(home), ec.message());
     return {};
 }
 

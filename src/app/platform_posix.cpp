@@ -52,6 +52,14 @@ void prepare_process() {
 
 bool quit_requested() { return quit_signal != 0; }
 
+std::filesystem::path installed_data_home(const std::filesystem::path& exe_dir) {
+    return (exe_dir.parent_path() / "share" / "zuno-vesk-12").lexically_normal();
+}
+
+std::filesystem::path path_from_utf8(const std::string& utf8) { return utf8; }
+
+std::string utf8_of(const std::filesystem::path& path) { return path.string(); }
+
 int hold_stderr() {
     std::fflush(stderr);
     const int saved = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);

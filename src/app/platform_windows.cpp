@@ -1,0 +1,66 @@
+#include "app/platform.hpp"
+
+#include <csignal>
+#include <cstdio>
+#include <initializer_list>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <SDL.h>
+
+namespace {
+
+volatile std::sig_atomic_t quit_signal = 0;
+
+void note_quit(int sig) { quit_signal = sig; }
+
+constexpr int stderr_fd = 2;
+
+}  // namespace
+
+void prepare_process() {
+    // A program started with no standard handles (from a shortcut, say) gets the null device on
+    // them, so that no later open lands on 0-2; reads give nothing and writes are dropped.
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::_get_osfhandle(fd) >= 0) continue;
+        const int null = ::_open("NUL", fd == 0 ? _O_RDONLY : _O_WRONLY);
+        if (null >= 0 && null != fd) {
+            ::_dup2(null, fd);
+            ::_close(null);
+        }
+    }
+    // Windows has no broken-pipe signal: a write to a closed pipe already fails. Ctrl+C and
+    // Ctrl+Break in the console become a quit request.
+    for (int sig : {SIGINT, SIGBREAK, SIGTERM}) std::signal(sig, note_quit);
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+}
+
+bool quit_requested() { return quit_signal != 0; }
+
+std::filesystem::path installed_data_home(const std::filesystem::path& exe_dir) { return exe_dir; }
+
+std::filesystem::path path_from_utf8(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string utf8_of(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+int hold_stderr() {
+    std::fflush(stderr);
+    const int saved = ::_dup(stderr_fd);
+    const int null = ::_open("NUL", _O_WRONLY);
+    if (saved >= 0 && null >= 0) ::_dup2(null, stderr_fd);
+    if (null >= 0) ::_close(null);
+    return saved;
+}
+
+void release_stderr(int held) {
+    if (held < 0) return;
+    std::fflush(stderr);
+    ::_dup2(held, stderr_fd);
+    ::_close(held);
+}
