@@ -4,10 +4,13 @@
 // load_gl_functions fills in through SDL once a context exists, on every platform, and the
 // macros below let calls keep their GL names.
 #ifdef _WIN32
-// MinGW's gl.h wants these two from <windows.h>; naming them keeps all of windows.h (its
-// min, max, near and far macros) out of the code.
+// MinGW's gl.h and glu.h want these three from <windows.h>; naming them keeps all of windows.h
+// (its min, max, near and far macros) out of the code.
 #ifndef APIENTRY
 #define APIENTRY __stdcall
+#endif
+#ifndef CALLBACK
+#define CALLBACK __stdcall
 #endif
 #ifndef WINGDIAPI
 #define WINGDIAPI __declspec(dllimport)

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cerrno>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,20 +11,14 @@
 #include <string>
 #include <vector>
 
-#include <spawn.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <SDL_mixer.h>
 
 #include "app/beat_clock.hpp"
 #include "app/platform.hpp"
 #include "core/data_files.hpp"
 #include "capture_options.hpp"
+#include "encoder.hpp"
 #include "offline_run.hpp"
-
-extern char** environ;
 
 namespace {
 
@@ -40,57 +33,6 @@ std::string format_fixed(double value, int decimals) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
     return buf;
-}
-
-// ffmpeg reading raw RGBA frames on its standard input.
-struct Encoder {
-    pid_t pid = -1;
-    int fd = -1;
-};
-
-bool start_encoder(Encoder& encoder, const std::vector<std::string>& args, std::string& error) {
-    int fds[2];
-    if (pipe(fds) != 0) {
-        error = std::string("pipe: ") + std::strerror(errno);
-        return false;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
-    posix_spawn_file_actions_addclose(&actions, fds[1]);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    const int rc = posix_spawnp(&encoder.pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[0]);
-    if (rc != 0) {
-        close(fds[1]);
-        error = std::string("cannot start ffmpeg: ") + std::strerror(rc);
-        return false;
-    }
-    encoder.fd = fds[1];
-    return true;
-}
-
-bool write_all(int fd, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Closes the pipe and waits; true when ffmpeg finished cleanly.
-bool finish_encoder(Encoder& encoder) {
-    if (encoder.fd >= 0) close(encoder.fd);
-    encoder.fd = -1;
-    int status = 0;
-    if (encoder.pid > 0 && waitpid(encoder.pid, &status, 0) < 0) return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 std::vector<std::string> encoder_args(const CaptureOptions& options, int width, int height, double audio_start_s,
@@ -125,7 +67,7 @@ std::string clock_text(double seconds) {
 struct Progress {
     long total = 0;
     bool quiet = false;
-    bool terminal = isatty(2) != 0;
+    bool terminal = stderr_is_terminal();
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     double last_shown = -1e9;
     long shown_done = -1;
@@ -204,10 +146,10 @@ int capture_sequence(const CaptureOptions& options, LoopState& state, const Tape
         } else {
             bool ok = false;
             if (options.shrink == 1) {
-                ok = write_all(encoder.fd, pixels.data(), pixels.size());
+                ok = write_to_encoder(encoder, pixels.data(), pixels.size());
             } else {
                 const RgbaImage image = shrink_image(pixels, capture_width, capture_height, options.shrink);
-                ok = write_all(encoder.fd, image.pixels.data(), image.pixels.size());
+                ok = write_to_encoder(encoder, image.pixels.data(), image.pixels.size());
             }
             if (!ok) {
                 finish_encoder(encoder);
@@ -220,23 +162,6 @@ int capture_sequence(const CaptureOptions& options, LoopState& state, const Tape
     if (options.output == CaptureOutput::mp4 && !finish_encoder(encoder))
         return fail("ffmpeg failed to write " + options.path);
     return 0;
-}
-
-// True when PATH holds an executable ffmpeg, as posix_spawnp will look for it.
-bool ffmpeg_on_path() {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin";
-    std::size_t start = 0;
-    while (start <= dirs.size()) {
-        const std::size_t end = std::min(dirs.find(':', start), dirs.size());
-        const std::string dir = end > start ? dirs.substr(start, end - start) : ".";
-        const std::string candidate = dir + "/ffmpeg";
-        struct stat info {};
-        if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(candidate.c_str(), X_OK) == 0)
-            return true;
-        start = end + 1;
-    }
-    return false;
 }
 
 // An installed copy's start-up moves into its share directory to read its data, so every path the
@@ -271,9 +196,7 @@ int main(int argc, char** argv) {
     }
     anchor_user_paths(options);
     if (options.output == CaptureOutput::mp4) {
-        if (!ffmpeg_on_path())
-            return fail("--mp4 needs ffmpeg, which was not found on PATH (on Debian: apt install ffmpeg); "
-                        "--frames and --still work without it");
+        if (std::string missing = encoder_missing(); !missing.empty()) return fail(missing);
         // The soundtrack goes to ffmpeg by name: the same rules as the intro's own data files.
         if (options.audio_given && !check_data_file(options.audio, music_file_cap, error))
             return fail(options.audio + ": " + error);

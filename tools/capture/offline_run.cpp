@@ -191,11 +191,23 @@ std::string write_png(const RgbaImage& image, const std::string& path) {
     return write_whole_file(path, bytes.data(), bytes.size());
 }
 
+namespace {
+
+// Linux with no X display renders through EGL without a window system; Windows always has its
+// desktop.
+bool without_window_system() {
+#ifdef _WIN32
+    return false;
+#else
+    return std::getenv("DISPLAY") == nullptr && std::getenv("SDL_VIDEODRIVER") == nullptr;
+#endif
+}
+
+}  // namespace
+
 bool start_offline(AppContext& app, LoopState& state, TapePass& pass, bool with_sound) {
-    if (!with_sound) setenv("SDL_AUDIODRIVER", "dummy", 1);
-    // With no X display, render through EGL without a window system.
-    if (std::getenv("DISPLAY") == nullptr && std::getenv("SDL_VIDEODRIVER") == nullptr)
-        setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    if (!with_sound) SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (without_window_system()) SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1);
     const std::string failure = start_up(app, state, pass);
     if (failure.empty() && app.window_shown) return true;
     std::cerr << (failure.empty() ? "zuno-vesk-12: start-up interrupted" : failure) << '\n';
