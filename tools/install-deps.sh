@@ -8,6 +8,9 @@ packages=(
   libgtest-dev
   xvfb xauth xdotool dpkg-dev
   help2man man-db lintian ffmpeg
+  # The Windows release: cross compiler (its libraries are built from Debian's sources by
+  # tools/windows/build-deps.sh, which needs dpkg-dev and xz-utils) and wine for its tests.
+  g++-mingw-w64-x86-64 wine64 xz-utils
 )
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi

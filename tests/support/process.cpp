@@ -85,7 +85,10 @@ RunningIntro start_intro(const Launch& launch) {
         }
         for (const std::string& entry : launch.extra_env) ::putenv(const_cast<char*>(entry.c_str()));
         if (launch.hangup_ignored) ::signal(SIGHUP, SIG_IGN);
-        ::execl(launch.executable.c_str(), launch.executable.c_str(), static_cast<char*>(nullptr));
+        std::vector<char*> argv = {const_cast<char*>(launch.executable.c_str())};
+        for (const std::string& a : launch.args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
         ::_exit(127);
     }
     intro.pid = pid;

@@ -39,6 +39,7 @@ struct Launch {
     Stream out = Stream::captured;
     Stream err = Stream::captured;
     bool hangup_ignored = false;  // started as nohup starts a program
+    std::vector<std::string> args = {};  // arguments after the executable's name
 };
 
 RunningIntro start_intro(const Launch& launch);

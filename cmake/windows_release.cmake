@@ -1,0 +1,21 @@
+# The Windows release, built with tools/windows/mingw-w64-x86_64.cmake: zuno-vesk-12.exe, linked
+# statically (see CMakeLists.txt), data/ beside it, where start-up looks for it, the credits
+# and the licences of the program, its fonts and the libraries inside the .exe.
+# `cmake --build <dir> --target package` makes zuno-vesk-12-windows.zip, one folder holding all.
+
+install(TARGETS zuno-vesk-12 RUNTIME DESTINATION .)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/ DESTINATION data)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/credits.txt DESTINATION .)
+# Written by tools/windows/build-deps.sh next to the libraries it built.
+if(ZUNO_WINDOWS_PREFIX AND IS_DIRECTORY ${ZUNO_WINDOWS_PREFIX}/licenses)
+  install(DIRECTORY ${ZUNO_WINDOWS_PREFIX}/licenses/ DESTINATION licenses)
+endif()
+
+set(CPACK_GENERATOR ZIP)
+set(CPACK_PACKAGE_NAME zuno-vesk-12)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_FILE_NAME zuno-vesk-12-windows)
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+set(CPACK_STRIP_FILES ON)
+include(CPack)
