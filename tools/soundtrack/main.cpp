@@ -15,9 +15,11 @@
 namespace {
 
 // Faders of the stems, then the master gain that sets the loudness.
-constexpr double kick_level = 0.5, drums_level = 0.5, bass_level = 0.28, arp_level = 0.28, pad_level = 0.27,
-                 lead_level = 0.5, bells_level = 0.5, fx_level = 0.6;
+constexpr double kick_level = 0.68, drums_level = 0.75, bass_level = 0.3, arp_level = 0.26, pad_level = 0.2,
+                 lead_level = 0.6, bells_level = 0.5, fx_level = 0.6;
 constexpr double master_gain = 0.72;
+constexpr double air_gain = 0.4;  // +3 dB above 9 kHz
+constexpr double compressor_threshold_db = -18.0, compressor_makeup_db = 1.5;
 constexpr double ceiling = 0.74;        // -2.6 dBFS: headroom for the encoder's overshoot
 constexpr long dotted_eighth = 3 * step_samples;
 
@@ -32,26 +34,27 @@ double rms(const Bus& bus, double from_beat, double to_beat) {
 
 Bus mix(Stems& s) {
     const Curve duck = duck_curve(s.kicks, 1.0, 0.4);
-    apply_duck(s.pad, duck, 0.6);
-    apply_duck(s.bass, duck, 0.6);
-    apply_duck(s.arp, duck, 0.3);
+    apply_duck(s.pad, duck, 0.75);
+    apply_duck(s.bass, duck, 0.7);
+    apply_duck(s.arp, duck, 0.45);
+    apply_duck(s.lead, duck, 0.15);
 
     Bus master = make_bus();
     Bus send = make_bus();
-    mix_into(send, s.drums, 0.3 * drums_level);
-    mix_into(send, s.arp, 0.2 * arp_level);
-    mix_into(send, s.lead, 0.4 * lead_level);
-    mix_into(send, s.pad, 0.15 * pad_level);
-    mix_into(send, s.bells, 0.6 * bells_level);
-    mix_into(send, s.fx, 0.2 * fx_level);
+    mix_into(send, s.drums, 0.45 * drums_level);
+    mix_into(send, s.arp, 0.25 * arp_level);
+    mix_into(send, s.lead, 0.5 * lead_level);
+    mix_into(send, s.pad, 0.2 * pad_level);
+    mix_into(send, s.bells, 0.7 * bells_level);
+    mix_into(send, s.fx, 0.25 * fx_level);
     Bus room = make_bus();
     reverb(send, room, 0.86, 0.35, 1.0);
-    apply_duck(room, duck, 0.3);
+    apply_duck(room, duck, 0.5);
     mix_into(master, room, 1.0);
 
-    ping_pong(s.arp, master, dotted_eighth, 0.45, 3500.0, 0.4 * arp_level);
-    ping_pong(s.lead, master, dotted_eighth, 0.4, 3000.0, 0.3 * lead_level);
-    ping_pong(s.bells, master, dotted_eighth, 0.35, 2500.0, 0.4 * bells_level);
+    ping_pong(s.arp, master, dotted_eighth, 0.45, 3500.0, 0.45 * arp_level);
+    ping_pong(s.lead, master, dotted_eighth, 0.42, 4500.0, 0.45 * lead_level);
+    ping_pong(s.bells, master, dotted_eighth, 0.35, 3500.0, 0.45 * bells_level);
 
     mix_into(master, s.kick, kick_level);
     mix_into(master, s.drums, drums_level);
@@ -62,11 +65,15 @@ Bus mix(Stems& s) {
     mix_into(master, s.bells, bells_level);
     mix_into(master, s.fx, fx_level);
     highpass(master, 25.0);
+    mono_below(master, 150.0);
+    add_air(master, 9000.0, air_gain);
 
     // The tape runs out: everything is gone well before beat 360.
     Curve fade = make_curve({{0, master_gain}, {348, master_gain}, {358, 0.0}}, false);
     for (float& g : fade) g = g * g / static_cast<float>(master_gain);
     apply_gain(master, fade);
+    const double squeeze = compress(master, compressor_threshold_db, 2.0, 0.01, 0.15, compressor_makeup_db);
+    std::printf("bus compressor: mean gain reduction %.2f dB\n", squeeze);
     return master;
 }
 

@@ -4,9 +4,13 @@
 #include <array>
 #include <cmath>
 
-// A minor, 100 beats per minute. Bars start on beats 1, 5, 9, ... so that the drop (beat 57), the
-// breakdown (217) and the outro (329) fall on downbeats; beat 0 is a pickup, and the grooves are
-// entered with a pickup kick on the last beat of a bar (88 and 280).
+#include "cues.hpp"
+
+// A minor, 100 beats per minute. Bars start on beats 1, 5, 9, ... so that the landscape (beat 57),
+// the breakdown (217) and the outro (329) fall on downbeats; beat 0 is a pickup, and the grooves
+// are entered with a pickup kick on the last beat of a bar (88 and 280). Every moment where the
+// picture cuts is taken from the cue table; the flash's hit comes half a beat before bar 14, an
+// anticipated downbeat, because the flash is drawn from raw beat 56.5 on.
 
 namespace {
 
@@ -16,25 +20,37 @@ struct Chord {
     std::array<int, 4> arp;   // tones the arpeggio cycles through
 };
 
-// i - VI - III - VII
-constexpr std::array<Chord, 4> chords = {{
+constexpr std::array<Chord, 7> chords = {{
     {33, {57, 60, 64, 67}, {69, 72, 76, 81}},  // A minor seventh
     {29, {53, 57, 60, 64}, {65, 69, 72, 77}},  // F major seventh
     {36, {55, 60, 64, 67}, {67, 72, 76, 79}},  // C major
     {31, {55, 59, 62, 67}, {67, 71, 74, 79}},  // G major
+    {38, {53, 57, 60, 62}, {62, 65, 69, 72}},  // D minor seventh
+    {40, {52, 56, 59, 64}, {64, 68, 71, 76}},  // E major, the dominant that pulls back to A minor
+    {40, {55, 59, 62, 64}, {64, 67, 71, 76}},  // E minor
 }};
-constexpr int am = 0, fm = 1, cm = 2, gm = 3;
+constexpr int am = 0, fm = 1, cm = 2, gm = 3, dm = 4, ee = 5;
 
 constexpr long bar_step(int bar) { return (1 + 4L * bar) * 4; }
 constexpr long beat_step(double beat) { return std::lround(beat * 4.0); }
+long cue_sample(CueId id) { return std::lround(cue(id) * beat_samples); }
+
+// The B part, a second progression: D minor - A minor - F - E, then D minor - F - G - E.
+bool in_b_part(int bar) { return (bar >= 30 && bar < 38) || (bar >= 46 && bar < 54) || (bar >= 74 && bar < 78); }
 
 const Chord& chord_of(int bar) {
-    // The tape intro lingers on each chord for longer; from the build-up on, one chord per bar and
-    // the cycle lands on A minor at the drop (bar 14).
     static constexpr std::array<int, 6> intro = {am, am, fm, fm, cm, gm};
+    static constexpr std::array<int, 4> a_part = {am, fm, cm, gm};
+    static constexpr std::array<int, 8> b_part = {dm, am, fm, ee, dm, fm, gm, ee};
+    static constexpr std::array<int, 8> slow = {am, am, fm, fm, cm, cm, gm, gm};
     if (bar < 0) return chords[am];
     if (bar < 6) return chords[intro[bar]];
-    return chords[((bar - 14) % 4 + 4) % 4];
+    if (bar >= 54 && bar < 62) return chords[slow[bar - 54]];
+    if (in_b_part(bar)) {
+        const int first = bar < 38 ? 30 : bar < 54 ? 46 : 74;
+        return chords[b_part[(bar - first) % 8]];
+    }
+    return chords[a_part[((bar - 14) % 4 + 4) % 4]];
 }
 
 struct Note {
@@ -42,22 +58,35 @@ struct Note {
 };
 using Phrase = std::vector<Note>;
 
-// Four-bar lead phrases over Am - F - C - G, steps counted from the phrase's first downbeat.
-const Phrase phrase_a = {{0, 6, 76},  {6, 2, 74},  {8, 4, 72},  {12, 2, 71}, {14, 2, 72},  // Am
-                         {16, 8, 69}, {24, 2, 67}, {26, 2, 69}, {28, 4, 72},               // F
-                         {32, 6, 79}, {38, 4, 76}, {42, 2, 74}, {44, 4, 72},               // C
-                         {48, 8, 74}, {56, 2, 76}, {58, 2, 74}, {60, 4, 71}};              // G
-const Phrase phrase_b = {{0, 6, 76},  {6, 2, 79},  {8, 8, 81},                             // Am
-                         {16, 4, 81}, {20, 2, 79}, {22, 2, 77}, {24, 6, 76}, {30, 2, 72},  // F
-                         {32, 6, 76}, {38, 2, 74}, {40, 4, 72}, {44, 4, 76},               // C
-                         {48, 6, 74}, {54, 2, 76}, {56, 8, 71}};                           // G
-const Phrase phrase_c = {{0, 4, 81},  {4, 4, 79},  {8, 4, 76},  {12, 4, 79},               // Am
-                         {16, 8, 77}, {24, 4, 76}, {28, 4, 72},                            // F
-                         {32, 4, 76}, {36, 4, 79}, {40, 8, 84},                            // C
-                         {48, 6, 83}, {54, 2, 81}, {56, 8, 79}};                           // G
+// The hook: a one-bar motif, A A B A over A minor - F - C - G. It starts a sixteenth after the
+// downbeat, so that at the drop its first note lands just after the landscape comes in.
+const Phrase hook = {
+    {1, 1, 76},  {2, 2, 81},  {4, 1, 79},  {5, 3, 76},  {8, 2, 74},  {10, 6, 76},               // a
+    {17, 1, 76}, {18, 2, 81}, {20, 1, 79}, {21, 3, 76}, {24, 2, 74}, {26, 6, 76},               // a
+    {33, 1, 79}, {34, 2, 84}, {36, 1, 83}, {37, 3, 79}, {40, 2, 76}, {42, 6, 79},               // b
+    {49, 1, 76}, {50, 2, 81}, {52, 1, 79}, {53, 3, 76}, {56, 2, 74}, {58, 6, 71}};              // a'
+// The hook again with turns and a climb at the end of each motif.
+const Phrase hook_turns = {
+    {1, 1, 76},  {2, 1, 81},  {3, 1, 83},  {4, 1, 81},  {5, 3, 76},  {8, 2, 74},  {10, 2, 76}, {12, 4, 79},
+    {17, 1, 76}, {18, 2, 81}, {20, 1, 79}, {21, 3, 76}, {24, 2, 74}, {26, 6, 72},
+    {33, 1, 79}, {34, 1, 84}, {35, 1, 86}, {36, 1, 84}, {37, 3, 79}, {40, 2, 76}, {42, 2, 79}, {44, 4, 84},
+    {49, 1, 83}, {50, 2, 81}, {52, 1, 79}, {53, 3, 76}, {56, 2, 74}, {58, 6, 71}};
+// The B part's melody, over its own progression: falling lines that end on the leading tone.
+const Phrase b_melody = {
+    {0, 3, 77},  {3, 3, 76},  {6, 2, 74},  {8, 4, 72},  {12, 4, 74},
+    {16, 3, 76}, {19, 3, 72}, {22, 2, 69}, {24, 8, 72},
+    {32, 3, 77}, {35, 3, 76}, {38, 2, 77}, {40, 4, 81}, {44, 4, 79},
+    {48, 6, 80}, {54, 2, 76}, {56, 4, 71}, {60, 4, 68}};
+// Long counter-lines above the hook, one over each progression.
+const Phrase counter_a = {{0, 8, 84},  {8, 8, 83},  {16, 8, 81}, {24, 8, 84},
+                          {32, 8, 79}, {40, 8, 76}, {48, 8, 79}, {56, 8, 83}};
+const Phrase counter_b = {{0, 8, 81},  {8, 8, 77},  {16, 8, 76}, {24, 8, 72},
+                          {32, 8, 81}, {40, 8, 84}, {48, 8, 83}, {56, 8, 80}};
 
-// The diatonic third below a note of A minor, for the harmony voice.
+// The diatonic third below a note of A minor, for harmony voices; under the E major chord's
+// G sharp it is the E.
 int third_below(int note) {
+    if ((note % 12 + 12) % 12 == 8) return note - 4;
     static constexpr std::array<bool, 12> in_scale = {true, false, true, false, true, true,
                                                       false, true, false, true, false, true};
     int n = note, steps = 0;
@@ -68,20 +97,38 @@ int third_below(int note) {
     return n;
 }
 
-void play_phrase(Stems& s, int bar, const Phrase& phrase, double gain, bool harmony, int notes = 100) {
-    const long origin = bar_step(bar);
+struct Voice {
+    double gain = 0.5, brightness = 1.0, pan = 0.0;
+    int transpose = 0;
+    bool harmony = false;
+    int stretch = 1;  // 2 plays the phrase at half speed
+};
+
+// A phrase on the lead from `origin` (a sixteenth step), steps counted from its first downbeat.
+void play_phrase(Stems& s, long origin, const Phrase& phrase, const Voice& v, int from_note = 0, int to_note = 1000) {
     int previous = phrase.front().note;
     int previous_end = -1;
-    for (int k = 0; k < std::min<int>(notes, static_cast<int>(phrase.size())); ++k) {
+    for (int k = from_note; k < std::min<int>(to_note, static_cast<int>(phrase.size())); ++k) {
         const Note& n = phrase[k];
-        const long start = step_at(origin + n.step);
-        const long length = step_at(n.length) - sample_rate / 40;
+        const long start = step_at(origin + n.step * v.stretch);
+        const long length = step_at(n.length * v.stretch) - sample_rate / 40;
         // Glide only between notes that touch, like a monophonic synth played legato.
         const int from = previous_end == n.step ? previous : n.note;
-        play_lead(s.lead, start, length, n.note, from, gain);
-        if (harmony) play_lead(s.lead, start, length, third_below(n.note), third_below(from), gain * 0.5);
+        const int note = n.note + v.transpose, from_t = from + v.transpose;
+        play_lead(s.lead, start, length, note, from_t, v.gain, v.brightness, v.pan);
+        if (v.harmony)
+            play_lead(s.lead, start, length, third_below(note), third_below(from_t), v.gain * 0.55, v.brightness * 0.7,
+                      -v.pan - 0.3);
         previous = n.note;
         previous_end = n.step + n.length;
+    }
+}
+
+// The same phrase on the music box (the bells), from any sample.
+void bell_phrase(Stems& s, long origin_sample, const Phrase& phrase, double gain, int transpose, int stretch) {
+    for (std::size_t k = 0; k < phrase.size(); ++k) {
+        const Note& n = phrase[k];
+        play_bell(s.bells, origin_sample + step_at(n.step * stretch), n.note + transpose, gain, k % 2 == 0 ? -0.35 : 0.35);
     }
 }
 
@@ -90,16 +137,26 @@ void pad_chord(Stems& s, long from_step, long to_step, const Chord& chord, doubl
     for (int note : chord.pad) play_pad(s.pad, step_at(from_step), step_at(to_step - from_step), note, gain, cutoff, wobble);
 }
 
-// Sixteenth-note arpeggio over [from_step, to_step); the cutoff and level follow their curves.
-void arpeggio(Stems& s, long from_step, long to_step, const Curve& cutoff, const Curve& level) {
-    static constexpr std::array<int, 8> order = {0, 1, 2, 3, 1, 2, 3, 2};
+void pad_bars(Stems& s, int from_bar, int to_bar, double gain, const Curve& cutoff, const Curve& wobble) {
+    for (int bar = from_bar; bar < to_bar; ++bar)
+        pad_chord(s, bar_step(bar), bar_step(bar + 1), chord_of(bar), gain, cutoff, wobble);
+}
+
+// Sixteenth-note arpeggio over [from_step, to_step), bouncing between the speakers; the cutoff and
+// level follow their curves. `pattern` picks the order of the chord tones.
+void arpeggio(Stems& s, long from_step, long to_step, const Curve& cutoff, const Curve& level, int pattern) {
+    static constexpr std::array<std::array<int, 8>, 3> orders = {{
+        {0, 1, 2, 3, 1, 2, 3, 2},  // rolling
+        {0, 2, 1, 3, 2, 0, 3, 1},  // skipping
+        {0, 3, 0, 2, 0, 3, 1, 3},  // pedal on the root, octave leaps
+    }};
     for (long step = from_step; step < to_step; ++step) {
         const int bar = static_cast<int>((step / 4 - 1) / 4);
         const long at = step_at(step);
         const long in_bar = step - bar_step(bar);
-        const int note = chord_of(bar).arp[order[in_bar % 8]];
-        const double accent = in_bar % 4 == 0 ? 1.0 : 0.8;
-        play_pluck(s.arp, at, step_samples * 7 / 10, note, level[at] * accent, cutoff[at]);
+        const int note = chord_of(bar).arp[orders[pattern][in_bar % 8]];
+        const double accent = in_bar % 4 == 0 ? 1.0 : in_bar % 2 == 0 ? 0.85 : 0.7;
+        play_pluck(s.arp, at, step_samples * 7 / 10, note, level[at] * accent, cutoff[at], step % 2 == 0 ? -0.45 : 0.45);
     }
 }
 
@@ -108,217 +165,277 @@ void kick(Stems& s, long step, double gain, double brightness, bool ducks = true
     if (ducks) s.kicks.push_back(step_at(step));
 }
 
-// Hats of one bar: closed sixteenths with open hats on the off-beat eighths.
-void hats(Stems& s, int bar, double gain) {
+void backbeat(Stems& s, long step, double gain) {
+    play_snare(s.drums, step_at(step), 0.8 * gain, 1.0);
+    play_clap(s.drums, step_at(step), 0.6 * gain);
+}
+
+enum class Groove {
+    drop,    // offbeat bass, the landscape's first eight bars
+    main,    // galloping bass under the pulsing floor
+    second,  // octave bass, shaker and ride: the return after the ball
+};
+
+// Hats of one bar: closed sixteenths with open hats on the off-beat eighths, and per groove its own
+// extra colour.
+void hats(Stems& s, int bar, double gain, Groove groove) {
     for (int k = 0; k < 16; ++k) {
         const long at = step_at(bar_step(bar) + k);
-        const double pan = (k % 2 == 0) ? -0.25 : 0.3;
+        const double pan = (k % 2 == 0) ? -0.3 : 0.35;
         if (k % 4 == 2)
-            play_hat(s.drums, at, gain * 1.6, 0.09, 0.15);
-        else
-            play_hat(s.drums, at, gain * (k % 2 == 0 ? 0.8 : 0.55), 0.025, pan);
+            play_hat(s.drums, at, gain * 1.7, 0.09, 0.15);
+        else if (groove != Groove::drop || k % 2 == 0)
+            play_hat(s.drums, at, gain * (k % 2 == 0 ? 0.8 : 0.5), 0.025, pan);
+        if (groove == Groove::second && k % 4 == 0) play_hat(s.drums, at, gain * 0.9, 0.35, -0.5);  // ride
+        if (groove == Groove::main && in_b_part(bar) && k % 4 == 0) play_hat(s.drums, at, gain * 0.6, 0.3, 0.5);
     }
 }
 
-void groove_bar(Stems& s, int bar, const Curve& bass_cutoff, bool fill) {
+// Drum fill over the last beat (short) or the last two beats (long) of a bar.
+void fill(Stems& s, int bar, bool long_fill) {
+    const long origin = bar_step(bar);
+    if (long_fill) {
+        // Short toms, and none on the last beat or the sixteenth before it: that beat belongs to
+        // the kick, and a ringing tom under it would smear its front edge.
+        static constexpr std::array<double, 8> toms = {196.0, 175.0, 147.0, 0.0, 0.0, 110.0, 98.0, 87.0};
+        for (int k = 8; k < 16; ++k)
+            if (toms[k - 8] > 0.0)
+                play_tom(s.drums, step_at(origin + k), 0.5 + 0.03 * (k - 8), toms[k - 8], 0.6 - 0.15 * (k - 8), 0.1);
+        play_snare(s.drums, step_at(origin + 11), 0.3, 1.1);
+        for (int k = 13; k < 16; ++k) play_snare(s.drums, step_at(origin + k), 0.35 + 0.12 * (k - 13), 1.05);
+    } else {
+        for (int k = 13; k < 16; ++k) play_snare(s.drums, step_at(origin + k), 0.25 + 0.1 * (k - 13), 1.0 + 0.05 * (k - 13));
+    }
+}
+
+void groove_bar(Stems& s, int bar, Groove groove, const Curve& bass_cutoff) {
     const long origin = bar_step(bar);
     const Chord& chord = chord_of(bar);
+    const int phrase_bar = (bar - (groove == Groove::second ? 70 : 14)) % 8;
     for (int beat = 0; beat < 4; ++beat) {
         const long step = origin + 4 * beat;
         kick(s, step, 1.0, 1.0);
-        // Galloping sixteenths with the octave on the third.
-        static constexpr std::array<int, 4> octave = {0, 0, 12, 0};
-        static constexpr std::array<double, 4> accent = {0.9, 0.6, 0.75, 0.6};
         for (int k = 0; k < 4; ++k) {
             const long at = step_at(step + k);
-            play_bass(s.bass, at, step_samples * 3 / 4, chord.root + octave[k], accent[k], bass_cutoff[at]);
+            switch (groove) {
+            case Groove::drop:  // off the beat, out of the kick's way
+                if (k == 2) play_bass(s.bass, at, step_samples * 3 / 2, chord.root, 0.95, bass_cutoff[at] * 1.2);
+                if (k == 3) play_bass(s.bass, at, step_samples * 3 / 4, chord.root + 12, 0.5, bass_cutoff[at]);
+                break;
+            case Groove::main:  // the gallop, the kick keeps the one
+                if (k > 0) play_bass(s.bass, at, step_samples * 3 / 4, chord.root + (k == 2 ? 12 : 0), k == 2 ? 0.8 : 0.65, bass_cutoff[at]);
+                break;
+            case Groove::second:  // octaves on the eighths
+                if (k == 2) play_bass(s.bass, at, step_samples * 3 / 2, chord.root + 12, 0.8, bass_cutoff[at] * 1.3);
+                if (k == 3) play_bass(s.bass, at, step_samples * 3 / 4, chord.root, 0.6, bass_cutoff[at]);
+                break;
+            }
         }
     }
-    for (long backbeat : {origin + 4, origin + 12}) {
-        play_snare(s.drums, step_at(backbeat), 0.55, 1.0);
-        play_clap(s.drums, step_at(backbeat), 0.45);
-    }
-    hats(s, bar, 0.12);
-    if (fill)
-        for (int k = 13; k < 16; ++k) play_snare(s.drums, step_at(origin + k), 0.25 + 0.1 * (k - 13), 1.0 + 0.05 * (k - 13));
-}
-
-// The half-time landscape groove after the drop: kick on 1 and the "and" of 3, snare on 3.
-void halftime_bar(Stems& s, int bar) {
-    const long origin = bar_step(bar);
-    const Chord& chord = chord_of(bar);
-    kick(s, origin, 1.0, 1.0);
-    kick(s, origin + 10, 0.85, 0.8);
-    play_snare(s.drums, step_at(origin + 8), 0.6, 1.0);
-    play_clap(s.drums, step_at(origin + 8), 0.35);
-    for (int k = 0; k < 16; k += 2) {
-        play_hat(s.drums, step_at(origin + k), (k % 4 == 2) ? 0.15 : 0.08, 0.03, (k % 4 == 2) ? 0.3 : -0.3);
-        const int note = chord.root + ((k == 6 || k == 14) ? 12 : 0);
-        play_bass(s.bass, step_at(origin + k), step_samples * 17 / 10, note, 0.85, 520.0);
-    }
-}
-
-void bells_bar(Stems& s, int bar, double gain) {
-    const Chord& chord = chord_of(bar);
-    const long origin = bar_step(bar);
-    play_bell(s.bells, step_at(origin), chord.arp[3], gain, -0.45);
-    play_bell(s.bells, step_at(origin + 6), chord.arp[2], gain * 0.7, 0.45);
-    play_bell(s.bells, step_at(origin + 12), chord.arp[1], gain * 0.8, 0.1);
+    backbeat(s, origin + 4, 1.0);
+    backbeat(s, origin + 12, 1.0);
+    if (groove == Groove::second) play_clap(s.drums, step_at(origin + 15), 0.25);  // a lighter clap before the one
+    hats(s, bar, groove == Groove::second ? 0.14 : 0.12, groove);
+    if (phrase_bar == 7)
+        fill(s, bar, true);
+    else if (phrase_bar == 3)
+        fill(s, bar, false);
 }
 
 }  // namespace
 
 Stems compose() {
     Stems s{make_bus(), make_bus(), make_bus(), make_bus(), make_bus(), make_bus(), make_bus(), make_bus(), {}};
+    const double cards_in = cue(CueId::title_cards_in), reveal_in = cue(CueId::logo_reveal_in);
+    const double flash = cue(CueId::white_flash), pulse_on = cue(CueId::pulse_on);
+    const double ball_in = cue(CueId::ball_in), ball_out = cue(CueId::ball_out), pulse_off = cue(CueId::pulse_off);
 
     // Automation over the whole song, in beats.
-    const Curve wobble = make_curve({{0, 1}, {17, 1}, {21, 0}}, false);
-    const Curve pad_cutoff = make_curve({{0, 700}, {25, 900}, {56.5, 4500}, {57, 2600}, {89, 3000}, {217, 3000},
-                                         {218, 1500}, {249, 1800}, {280, 6000}, {281, 3000}, {329, 3000},
-                                         {345, 2000}, {360, 900}},
+    const double straight = cue(CueId::distortion_off);
+    const Curve wobble = make_curve({{0, 1}, {straight - 3, 1}, {straight, 0}}, false);
+    const Curve pad_cutoff = make_curve({{0, 700}, {reveal_in, 900}, {flash - 0.5, 4500}, {flash, 3200}, {89, 3200},
+                                         {ball_in, 3500}, {ball_in + 1, 1500}, {249, 1800}, {ball_out, 6000},
+                                         {ball_out + 1, 3400}, {pulse_off, 3400}, {345, 2000}, {360, 900}},
                                         true);
-    const Curve arp_cutoff = make_curve({{26, 250}, {56.75, 6000}, {57, 2400}, {89, 3200}, {217, 3200}, {249, 300},
-                                         {280, 5000}, {281, 3200}, {329, 3200}, {345, 450}},
+    const Curve arp_cutoff = make_curve({{reveal_in, 250}, {flash - 0.5, 6000}, {flash, 3000}, {89, 3600},
+                                         {ball_in, 3600}, {249, 300}, {ball_out, 5000}, {ball_out + 1, 4200},
+                                         {pulse_off, 4200}, {345, 450}},
                                         true);
-    const Curve arp_level = make_curve({{26, 0.3}, {56.75, 0.75}, {57, 0.6}, {217, 0.6}, {249, 0.25},
-                                        {280, 0.65}, {281, 0.6}, {329, 0.6}, {345, 0.3}},
+    const Curve arp_level = make_curve({{reveal_in, 0.25}, {flash - 0.5, 0.55}, {flash, 0.7}, {pulse_on, 0.55}, {ball_in, 0.55},
+                                        {249, 0.25}, {ball_out, 0.6}, {pulse_off, 0.6}, {345, 0.3}},
                                        false);
-    const Curve bass_cutoff = make_curve({{41, 180}, {56.5, 900}, {89, 600}, {217, 800}, {249, 200}, {280, 700},
-                                          {281, 650}, {329, 850}, {345, 300}},
+    const Curve bass_cutoff = make_curve({{41, 180}, {flash - 0.5, 900}, {89, 650}, {ball_in, 800}, {249, 200},
+                                          {ball_out, 750}, {pulse_off, 850}, {345, 300}},
                                          true);
-    const Curve hiss = make_curve({{0, 0.0}, {0.02, 0.06}, {20, 0.06}, {26, 0.012}, {340, 0.012}, {358, 0.0}},
+    // Tape hiss: full under the tape screen, lower once it is gone, a trace under the rest.
+    const double screen_out = cue(CueId::tape_screen_out);
+    const Curve hiss = make_curve({{0, 0.0}, {0.02, 0.06}, {screen_out, 0.06}, {screen_out + 0.05, 0.03},
+                                   {reveal_in, 0.012}, {340, 0.012}, {358, 0.0}},
                                   false);
     add_hiss(s.fx, hiss);
 
-    // Beats 0-24: the tape starts. A muffled thump on beat 0, a wobbling detuned pad over the
-    // hiss, and from the title cards on (beat 9) a lazy beat and a music-box figure.
+    // Beats 0-25: the tape starts. A muffled thump on beat 0 and a wobbling detuned pad over the
+    // hiss. The title cards bring the hook on a music box, its fourth note on the beat where the
+    // tape screen goes (a soft thud there), then a lazy beat.
     kick(s, 0, 0.75, 0.0, false);
     pad_chord(s, 0, bar_step(2), chords[am], 0.5, pad_cutoff, wobble);
     pad_chord(s, bar_step(2), bar_step(4), chords[fm], 0.5, pad_cutoff, wobble);
     pad_chord(s, bar_step(4), bar_step(5), chords[cm], 0.5, pad_cutoff, wobble);
-    pad_chord(s, bar_step(5), bar_step(6), chords[gm], 0.5, pad_cutoff, wobble);
-    for (int bar = 2; bar < 6; ++bar) {
+    pad_chord(s, bar_step(5), beat_step(reveal_in), chords[gm], 0.5, pad_cutoff, wobble);
+    {
+        // The motif's first note (step 1) on the cards' beat; one motif per bar from there.
+        const long origin = std::lround(cards_in * beat_samples) - step_samples;
+        bell_phrase(s, origin, hook, 0.13, 12, 1);
+        kick(s, beat_step(screen_out), 0.45, 0.0, false);
+        play_riser(s.fx, std::lround((cards_in - 1.0) * beat_samples), beat_samples, 0.12);
+    }
+    for (int bar = 3; bar < 6; ++bar) {
         kick(s, bar_step(bar), 0.6, 0.0, false);
         kick(s, bar_step(bar) + 10, 0.35, 0.0, false);
         play_clap(s.drums, step_at(bar_step(bar) + 8), 0.22);
-        bells_bar(s, bar, 0.2);
         if (bar >= 4)
             for (int k = 2; k < 16; k += 4) play_hat(s.drums, step_at(bar_step(bar) + k), 0.06, 0.05, 0.2);
     }
+    // Into the logo reveal: a swell that breaks on the cue, with a low boom.
+    play_riser(s.fx, std::lround((reveal_in - 2.0) * beat_samples), 2 * beat_samples, 0.3);
+    play_boom(s.fx, cue_sample(CueId::logo_reveal_in), 2 * beat_samples, 110.0, 55.0, 0.35);
+    s.kicks.push_back(cue_sample(CueId::logo_reveal_in));
 
-    // Beats 25-56: build-up under the logo. The arpeggio enters on beat 26 behind a closed filter
-    // that opens all the way to the drop; bass and a four-on-the-floor kick join at beat 41, a snare
-    // roll speeds up from beat 45 and a noise riser climbs; the last half beat is held back.
-    for (int bar = 6; bar < 14; ++bar) pad_chord(s, bar_step(bar), bar_step(bar + 1), chord_of(bar), 0.75, pad_cutoff, wobble);
-    arpeggio(s, beat_step(26), beat_step(56.5), arp_cutoff, arp_level);
-    for (int beat = 33; beat < 57; ++beat)
-        play_hat(s.drums, step_at(beat_step(beat + 0.5)), 0.04 + 0.08 * (beat - 33) / 24.0, 0.04, 0.2);
-    for (int beat = 41; beat < 57; ++beat) {
+    // Beats 25.5-56: build-up under the rising logo. The arpeggio enters behind a closed filter that
+    // opens all the way; bass and a four-on-the-floor kick join at beat 41, a snare roll speeds up
+    // from beat 45 and a noise riser climbs. Everything stops on beat 56: half a beat of air before
+    // the flash.
+    const long gap = beat_step(flash - 0.5);
+    pad_chord(s, beat_step(reveal_in), bar_step(7), chord_of(6), 0.7, pad_cutoff, wobble);
+    for (int bar = 7; bar < 14; ++bar)
+        pad_chord(s, bar_step(bar), std::min(bar_step(bar + 1), gap), chord_of(bar), 0.7, pad_cutoff, wobble);
+    arpeggio(s, beat_step(reveal_in), gap, arp_cutoff, arp_level, 0);
+    for (int beat = 33; beat < 56; ++beat)
+        play_hat(s.drums, step_at(beat_step(beat + 0.5)), 0.04 + 0.08 * (beat - 33) / 23.0, 0.04, 0.2);
+    for (int beat = 41; beat < 56; ++beat) {
         const double x = (beat - 41) / 15.0;
-        kick(s, beat_step(beat), 0.6 + 0.35 * x, 0.2 + 0.8 * x);
+        kick(s, beat_step(beat), 0.45 + 0.3 * x, 0.2 + 0.8 * x);
         for (int k = 0; k < 4; k += 2) {
-            if (beat == 56 && k == 2) break;
             const long at = step_at(beat_step(beat) + k);
-            play_bass(s.bass, at, step_samples * 17 / 10, chord_of((beat - 1) / 4).root, 0.55 + 0.3 * x, bass_cutoff[at]);
+            play_bass(s.bass, at, step_samples * 17 / 10, chord_of((beat - 1) / 4).root, 0.4 + 0.25 * x, bass_cutoff[at]);
         }
     }
-    for (long step = beat_step(45); step < beat_step(57); ++step) {
+    for (long step = beat_step(45); step < gap; ++step) {
         const double beat = step / 4.0;
         const int every = beat < 49 ? 4 : beat < 53 ? 2 : 1;
         if (step % every != 0) continue;
-        const double x = (beat - 45.0) / 12.0;
-        play_snare(s.drums, step_at(step), 0.15 + 0.4 * x, 0.9 + 0.4 * x);
+        const double x = (beat - 45.0) / 11.0;
+        play_snare(s.drums, step_at(step), 0.1 + 0.22 * x, 0.9 + 0.4 * x);
     }
-    play_riser(s.fx, step_at(beat_step(41)), step_at(beat_step(16)), 0.4);
+    play_riser(s.fx, step_at(beat_step(41)), step_at(gap - beat_step(41)), 0.2);
 
-    // Beat 57, the drop, and the landscape: bass and arpeggio over a half-time beat.
-    play_crash(s.fx, step_at(beat_step(57)), 0.75);
-    for (int bar = 14; bar < 22; ++bar) {
-        pad_chord(s, bar_step(bar), bar_step(bar + 1), chord_of(bar), 0.7, pad_cutoff, wobble);
-        if (bar < 21) halftime_bar(s, bar);
-    }
-    arpeggio(s, beat_step(57), beat_step(217), arp_cutoff, arp_level);
+    // The white flash: the track's biggest hit, half a beat ahead of bar 14. Kick, crash, a crack
+    // of noise, a falling boom and an A minor stab, all at once.
     {
-        // Bar 21 (beats 85-88) turns into a fill that lands the pickup kick on beat 88.
-        const long origin = bar_step(21);
-        const Chord& chord = chord_of(21);
-        kick(s, origin, 1.0, 1.0);
-        kick(s, origin + 6, 0.8, 0.8);
-        for (int k = 0; k < 12; k += 2) play_bass(s.bass, step_at(origin + k), step_samples * 17 / 10, chord.root, 0.85, 520.0);
-        static constexpr std::array<double, 4> toms = {150.0, 120.0, 95.0, 75.0};
-        for (int k = 8; k < 12; ++k) play_tom(s.drums, step_at(origin + k), 0.6, toms[k - 8], -0.4 + 0.25 * (k - 8));
-        play_snare(s.drums, step_at(origin + 4), 0.5, 1.0);
-        kick(s, origin + 12, 1.0, 1.0);
-        for (int k = 12; k < 16; ++k) {
-            play_snare(s.drums, step_at(origin + k), 0.35 + 0.1 * (k - 12), 1.1);
-            play_bass(s.bass, step_at(origin + k), step_samples * 3 / 4, chord.root + (k % 2) * 12, 0.8, 600.0);
-        }
+        const long at = cue_sample(CueId::white_flash);
+        play_kick(s.kick, at, 1.25, 1.0);
+        s.kicks.push_back(at);
+        play_crash(s.fx, at, 1.0);
+        play_impact(s.fx, at, 0.55);
+        play_boom(s.fx, at, 3 * beat_samples, 110.0, 55.0, 0.5);
+        for (int note : {57, 64, 69, 72, 76, 81}) play_lead(s.lead, at, beat_samples, note, note, 0.2, 1.0, 0.0);
+        pad_chord(s, beat_step(flash), bar_step(15), chords[am], 0.8, pad_cutoff, wobble);
     }
 
-    // Beats 89-216: the full groove, a kick on every beat; the lead comes in after eight bars.
+    // Beats 57-88: the landscape. The full band: a kick on every beat, offbeat bass, the backbeat,
+    // and the hook, bright and in front, twice; the second time with its turns.
+    pad_bars(s, 15, 22, 0.7, pad_cutoff, wobble);
+    for (int bar = 14; bar < 22; ++bar) groove_bar(s, bar, Groove::drop, bass_cutoff);
+    arpeggio(s, bar_step(14), beat_step(ball_in), arp_cutoff, arp_level, 0);
+    play_phrase(s, bar_step(14), hook, {0.6, 1.0, 0.0});
+    play_phrase(s, bar_step(14), hook, {0.18, 1.0, 0.0, 12});
+    play_phrase(s, bar_step(18), hook_turns, {0.6, 1.0, 0.0});
+    play_phrase(s, bar_step(18), hook_turns, {0.18, 1.0, 0.0, 12});
+    play_crash(s.fx, step_at(bar_step(18)), 0.6);
+
+    // The floor starts to pulse: a crash on its first beat, the last of the landscape's fill, then
+    // the main groove, 32 bars in four phrases of eight: A part, B part, A part an octave up, B part
+    // with a climb.
+    play_crash(s.fx, step_at(beat_step(pulse_on)), 0.7);
+    pad_bars(s, 22, 54, 0.55, pad_cutoff, wobble);
     for (int bar = 22; bar < 54; ++bar) {
-        pad_chord(s, bar_step(bar), bar_step(bar + 1), chord_of(bar), 0.6, pad_cutoff, wobble);
-        groove_bar(s, bar, bass_cutoff, (bar - 22) % 8 == 7);
-        if ((bar - 22) % 8 == 0) play_crash(s.fx, step_at(bar_step(bar)), 0.6);
+        groove_bar(s, bar, Groove::main, bass_cutoff);
+        if ((bar - 22) % 8 == 0 && bar > 22) play_crash(s.fx, step_at(bar_step(bar)), 0.6);
     }
-    play_phrase(s, 30, phrase_a, 0.5, false);
-    play_phrase(s, 34, phrase_b, 0.5, false);
-    play_phrase(s, 38, phrase_c, 0.5, false);
-    play_phrase(s, 42, phrase_b, 0.5, true);
-    play_phrase(s, 46, phrase_a, 0.5, true);
-    play_phrase(s, 50, phrase_b, 0.5, true);
+    play_phrase(s, bar_step(22), hook, {0.45, 0.8, 0.0, -12});  // low and soft under the counter-line
+    bell_phrase(s, step_at(bar_step(22)), counter_a, 0.16, 0, 1);
+    play_phrase(s, bar_step(26), hook, {0.5, 1.0, 0.0, 0, true});
+    play_phrase(s, bar_step(30), b_melody, {0.5, 0.9, 0.0});
+    play_phrase(s, bar_step(34), b_melody, {0.5, 1.0, 0.0, 0, true});
+    play_phrase(s, bar_step(38), hook_turns, {0.45, 1.0, 0.0, 12});
+    play_phrase(s, bar_step(42), hook, {0.5, 1.0, 0.0, 0, true});
+    bell_phrase(s, step_at(bar_step(42)), counter_a, 0.18, 0, 1);
+    play_phrase(s, bar_step(46), b_melody, {0.45, 1.0, 0.0, 12});
+    play_phrase(s, bar_step(50), b_melody, {0.5, 1.0, 0.0, 0, true});
+    bell_phrase(s, step_at(bar_step(50)), counter_b, 0.18, 0, 1);
 
-    // Beats 217-280: breakdown under the bouncing ball. The last groove kick and a crash open it;
-    // then a drum thud on every even beat, where the ball touches down, panned along its path.
-    kick(s, beat_step(217), 1.0, 1.0);
-    play_crash(s.fx, step_at(beat_step(217)), 0.6);
-    for (int beat = 218; beat < 280; beat += 2) {
-        const double x = (beat - 217.0) / 63.0 * 2.0 - 1.0;
-        play_tom(s.drums, step_at(beat_step(beat)), 1.1, 75.0, 0.6 * x);
+    // Beats 217-280: breakdown under the bouncing ball. A kick and a crash where the ball comes in;
+    // then a drum thud on every even beat, where the ball touches down, panned along its path. The
+    // chords change every two bars and the music box plays the hook at half speed; then the
+    // arpeggio comes back, the lead hums the hook and a roll and a riser lead to the ball's exit.
+    kick(s, beat_step(ball_in), 1.0, 1.0);
+    play_crash(s.fx, step_at(beat_step(ball_in)), 0.7);
+    for (int beat = static_cast<int>(ball_in) + 1; beat < ball_out; beat += 2) {
+        const double x = (beat - ball_in) / (ball_out - ball_in) * 2.0 - 1.0;
+        play_tom(s.drums, step_at(beat_step(beat)), 1.1, 75.0, 0.6 * x, 0.22);
         s.kicks.push_back(step_at(beat_step(beat)));
         play_clap(s.drums, step_at(beat_step(beat)), 0.18);
     }
+    bell_phrase(s, step_at(bar_step(54)), hook, 0.22, 12, 2);
     for (int bar = 54; bar < 70; ++bar) {
         const Chord& chord = chord_of(bar);
         pad_chord(s, bar_step(bar), bar_step(bar + 1), chord, 0.9, pad_cutoff, wobble);
         if (bar < 62) {
             play_bass(s.bass, step_at(bar_step(bar)), step_at(15), chord.root, 0.45, 220.0);
-            bells_bar(s, bar, 0.18);
         } else {
             for (int k = 0; k < 16; k += 2) {
                 const long at = step_at(bar_step(bar) + k);
                 play_bass(s.bass, at, step_samples * 17 / 10, chord.root, 0.7, bass_cutoff[at]);
             }
-            hats(s, bar, 0.03 + 0.07 * (bar - 62) / 7.0);
+            hats(s, bar, 0.03 + 0.07 * (bar - 62) / 7.0, Groove::drop);
         }
     }
-    arpeggio(s, bar_step(62), beat_step(280), arp_cutoff, arp_level);
-    play_phrase(s, 62, phrase_a, 0.35, false);
-    play_phrase(s, 66, phrase_b, 0.4, false);
-    for (long step = bar_step(68); step < beat_step(280); ++step) {
+    arpeggio(s, bar_step(62), beat_step(ball_out), arp_cutoff, arp_level, 1);
+    play_phrase(s, bar_step(62), hook, {0.4, 0.2, 0.0});
+    play_phrase(s, bar_step(66), hook_turns, {0.45, 0.5, 0.0});
+    for (long step = bar_step(68); step < beat_step(ball_out); ++step) {
         const double beat = step / 4.0;
         if (beat < 277 && step % 2 != 0) continue;
         const double x = (beat - 273.0) / 7.0;
         play_snare(s.drums, step_at(step), 0.2 + 0.5 * x, 0.95 + 0.35 * x);
     }
-    play_riser(s.fx, step_at(beat_step(265)), step_at(beat_step(16)), 0.5);
-    kick(s, beat_step(280), 1.0, 1.0);
+    play_riser(s.fx, step_at(beat_step(265)), step_at(beat_step(ball_out) - beat_step(265)), 0.4);
 
-    // Beats 281-328: the full groove again, with the high lead and its harmony.
+    // The ball is gone: the pulse and the full band come back with new material, octave bass, a
+    // shaker and ride, a skipping arpeggio and a counter-line over the hook; then the B part with
+    // its melody an octave up, and the hook at the top with its harmony.
+    kick(s, beat_step(ball_out), 1.1, 1.0);
+    play_crash(s.fx, step_at(beat_step(ball_out)), 0.8);
+    play_impact(s.fx, step_at(beat_step(ball_out)), 0.3);
+    pad_bars(s, 70, 82, 0.6, pad_cutoff, wobble);
     for (int bar = 70; bar < 82; ++bar) {
-        pad_chord(s, bar_step(bar), bar_step(bar + 1), chord_of(bar), 0.6, pad_cutoff, wobble);
-        groove_bar(s, bar, bass_cutoff, bar == 77 || bar == 81);
-        if (bar == 70 || bar == 78) play_crash(s.fx, step_at(bar_step(bar)), 0.6);
+        groove_bar(s, bar, Groove::second, bass_cutoff);
+        if (bar == 74 || bar == 78) play_crash(s.fx, step_at(bar_step(bar)), 0.6);
     }
-    arpeggio(s, bar_step(70), beat_step(345), arp_cutoff, arp_level);
-    play_phrase(s, 70, phrase_c, 0.5, true);
-    play_phrase(s, 74, phrase_b, 0.5, true);
-    play_phrase(s, 78, phrase_a, 0.5, true);
+    arpeggio(s, bar_step(70), beat_step(345), arp_cutoff, arp_level, 2);
+    play_phrase(s, bar_step(70), hook, {0.5, 1.0, 0.0, 0, true});
+    play_phrase(s, bar_step(70), counter_a, {0.3, 0.6, 0.5, 0});
+    play_phrase(s, bar_step(74), b_melody, {0.45, 1.0, 0.0, 12});
+    play_phrase(s, bar_step(74), counter_b, {0.3, 0.6, 0.5, -12});
+    play_phrase(s, bar_step(78), hook_turns, {0.45, 1.0, 0.0, 12, true});
 
-    // Beats 329-360: outro. The groove thins out to kicks on the downbeats while the arpeggio's
-    // filter closes; a final hit on beat 345 rings out and the tape fades before beat 360.
-    kick(s, beat_step(329), 1.0, 1.0);
-    play_crash(s.fx, step_at(beat_step(329)), 0.6);
+    // Beats 329-360: the floor stops pulsing; outro. A kick and a crash on its cue, then the groove
+    // thins out to kicks on the downbeats while the filters close and the music box plays the hook
+    // once more, as on the title cards; a final chord on beat 345 rings out and the tape fades
+    // before beat 360.
+    kick(s, beat_step(pulse_off), 1.0, 1.0);
+    play_crash(s.fx, step_at(beat_step(pulse_off)), 0.7);
+    bell_phrase(s, step_at(bar_step(82)), hook, 0.22, 12, 1);
     for (int bar = 82; bar < 86; ++bar) {
         const Chord& chord = chord_of(bar);
         const double x = (bar - 82) / 4.0;
@@ -332,15 +449,13 @@ Stems compose() {
         }
         play_clap(s.drums, step_at(bar_step(bar) + 8), 0.3 * (1.0 - x));
     }
-    play_phrase(s, 82, phrase_b, 0.4, false, 3);
-    play_phrase(s, 84, phrase_a, 0.35, false, 4);
     {
         const long end = bar_step(86);
         kick(s, end, 1.0, 1.0);
         play_crash(s.fx, step_at(end), 0.8);
         pad_chord(s, end, end + 40, chords[am], 0.9, pad_cutoff, wobble);
         play_bass(s.bass, step_at(end), step_at(24), chords[am].root, 0.8, 300.0);
-        play_lead(s.lead, step_at(end), step_at(16), 69, 69, 0.45);
+        play_lead(s.lead, step_at(end), step_at(16), 69, 69, 0.45, 0.5, 0.0);
         play_bell(s.bells, step_at(end), 81, 0.25, -0.3);
         play_bell(s.bells, step_at(end + 2), 76, 0.18, 0.3);
     }

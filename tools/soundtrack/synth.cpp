@@ -114,21 +114,25 @@ Curve make_curve(const std::vector<Point>& points, bool exponential) {
 // Drums
 
 void play_kick(Bus& bus, long start, double gain, double brightness) {
-    const long length = room(start, sample_rate / 2);
+    // Tuned to A1 (55 Hz), the key's root: the pitch falls from a knock at a few hundred hertz onto
+    // the note within 30 ms, and the body dies out in about a third of a beat, leaving the low end
+    // to the bass before the next kick.
+    const long length = room(start, static_cast<long>(0.36 * sample_rate));
     Rng rng = rng_for(start, 1);
     Svf click_filter;
     double phase = 0.0;
     for (long i = 0; i < length; ++i) {
         const double t = static_cast<double>(i) / sample_rate;
-        const double hz = 48.0 + 140.0 * std::exp(-t / 0.035) + 80.0 * std::exp(-t / 0.003);
+        const double hz = 55.0 + 170.0 * std::exp(-t / 0.022) + 320.0 * std::exp(-t / 0.0022);
         phase += hz / sample_rate;
-        const double fade = std::min(1.0, (length - i) / (0.02 * sample_rate));
+        const double fade = std::min(1.0, (length - i) / (0.03 * sample_rate));
         // Starting on the crest of the wave gives the kick its hard front edge (softened over 0.3 ms).
         const double edge = std::min(1.0, t / 0.0003);
-        const double body = edge * std::tanh(2.2 * std::cos(2.0 * pi * phase) * std::exp(-t / 0.3)) / std::tanh(2.2);
+        const double amp = t < 0.012 ? 1.0 : std::exp(-(t - 0.012) / 0.075);
+        const double body = edge * std::tanh(1.6 * std::cos(2.0 * pi * phase) * amp) / std::tanh(1.6);
         const double click =
-            svf_step(click_filter, noise(rng), 2500.0 + 6000.0 * brightness, 0.7).low * std::exp(-t / 0.0015);
-        const double s = gain * fade * (0.95 * body + (0.15 + 0.35 * brightness) * click);
+            svf_step(click_filter, noise(rng), 3000.0 + 6000.0 * brightness, 0.7).low * std::exp(-t / 0.002);
+        const double s = gain * fade * (0.95 * body + (0.2 + 0.4 * brightness) * click);
         bus.left[start + i] += static_cast<float>(s);
         bus.right[start + i] += static_cast<float>(s);
     }
@@ -210,8 +214,8 @@ void play_crash(Bus& bus, long start, double gain) {
     }
 }
 
-void play_tom(Bus& bus, long start, double gain, double hz, double pan) {
-    const long length = room(start, static_cast<long>(0.7 * sample_rate));
+void play_tom(Bus& bus, long start, double gain, double hz, double pan, double decay) {
+    const long length = room(start, static_cast<long>((3.0 * decay + 0.04) * sample_rate));
     Rng rng = rng_for(start, 8);
     Svf click;
     double gl, gr;
@@ -222,7 +226,7 @@ void play_tom(Bus& bus, long start, double gain, double hz, double pan) {
         phase += hz * (1.0 + 0.7 * std::exp(-t / 0.045)) / sample_rate;
         const double fade = std::min(1.0, (length - i) / (0.02 * sample_rate));
         const double s = gain * fade *
-                         (std::min(1.0, t / 0.0003) * std::cos(2.0 * pi * phase) * std::exp(-t / 0.22) +
+                         (std::min(1.0, t / 0.0003) * std::cos(2.0 * pi * phase) * std::exp(-t / decay) +
                           0.3 * svf_step(click, noise(rng), 3000.0, 0.7).low * std::exp(-t / 0.004));
         bus.left[start + i] += static_cast<float>(s * gl);
         bus.right[start + i] += static_cast<float>(s * gr);
@@ -274,10 +278,12 @@ void play_bass(Bus& bus, long start, long length, double note, double gain, doub
     }
 }
 
-void play_pluck(Bus& bus, long start, long length, double note, double gain, double cutoff) {
+void play_pluck(Bus& bus, long start, long length, double note, double gain, double cutoff, double pan) {
     const long total = room(start, length + static_cast<long>(0.06 * sample_rate));
     const double hz = midi_hz(note);
     const double f2 = hz * std::pow(2.0, 5.0 / 1200.0);
+    double gl, gr;
+    pan_gains(pan, gl, gr);
     Svf filter;
     double p1 = 0.0, p2 = 0.3;
     for (long i = 0; i < total; ++i) {
@@ -286,8 +292,8 @@ void play_pluck(Bus& bus, long start, long length, double note, double gain, dou
         const double lp = svf_step(filter, osc, cutoff * (1.0 + 3.0 * std::exp(-t / 0.045)), 1.8).low;
         const double env = gate(i, length, 0.002, 0.02) * std::exp(-t / 0.25) * tail(i, total);
         const double s = gain * env * lp;
-        bus.left[start + i] += static_cast<float>(s);
-        bus.right[start + i] += static_cast<float>(s);
+        bus.left[start + i] += static_cast<float>(s * gl);
+        bus.right[start + i] += static_cast<float>(s * gr);
         p1 = wrap(p1 + hz / sample_rate);
         p2 = wrap(p2 + f2 / sample_rate);
     }
@@ -339,10 +345,16 @@ void play_pad(Bus& bus, long start, long length, double note, double gain, const
     }
 }
 
-void play_lead(Bus& bus, long start, long length, double note, double from_note, double gain) {
+void play_lead(Bus& bus, long start, long length, double note, double from_note, double gain, double brightness,
+               double pan) {
     const long total = room(start, length + static_cast<long>(0.25 * sample_rate));
+    double gl, gr;
+    pan_gains(pan, gl, gr);
     Svf filter;
-    double p1 = 0.0, p2 = 0.5, p3 = 0.25;
+    double p1 = 0.0, p2 = 0.5, p3 = 0.25, p4 = 0.6;
+    // The filter opens with `brightness`: 0 is a soft, round voice, 1 a bright one that cuts
+    // through the drums, with an octave-up square for shine.
+    const double cutoff = 2000.0 * std::pow(3.5, brightness);
     for (long i = 0; i < total; ++i) {
         const double t = static_cast<double>(i) / sample_rate;
         const double glide = std::exp(-t / 0.025);
@@ -351,15 +363,46 @@ void play_lead(Bus& bus, long start, long length, double note, double from_note,
         const double hz = midi_hz(pitch);
         const double f1 = hz * std::pow(2.0, 8.0 / 1200.0), f2 = hz * std::pow(2.0, -8.0 / 1200.0);
         const double osc = 0.4 * saw_wave(p1, f1 / sample_rate) + 0.4 * saw_wave(p2, f2 / sample_rate) +
-                           0.3 * pulse_wave(p3, 0.5 * hz / sample_rate, 0.5);
-        const double lp = svf_step(filter, osc, 2400.0 * (1.0 + 1.5 * std::exp(-t / 0.12)), 1.2).low;
-        const double env = gate(i, length, 0.008, 0.07) * (0.85 + 0.15 * std::exp(-t / 0.15)) * tail(i, total);
+                           0.2 * pulse_wave(p3, 0.5 * hz / sample_rate, 0.5) +
+                           0.18 * brightness * pulse_wave(p4, 2.0 * hz / sample_rate, 0.25);
+        const double lp = svf_step(filter, osc, cutoff * (1.0 + 1.5 * std::exp(-t / 0.12)), 1.2).low;
+        const double env = gate(i, length, 0.006, 0.07) * (0.85 + 0.15 * std::exp(-t / 0.15)) * tail(i, total);
         const double s = gain * env * lp;
-        bus.left[start + i] += static_cast<float>(s);
-        bus.right[start + i] += static_cast<float>(s);
+        bus.left[start + i] += static_cast<float>(s * gl);
+        bus.right[start + i] += static_cast<float>(s * gr);
         p1 = wrap(p1 + f1 / sample_rate);
         p2 = wrap(p2 + f2 / sample_rate);
         p3 = wrap(p3 + 0.5 * hz / sample_rate);
+        p4 = wrap(p4 + 2.0 * hz / sample_rate);
+    }
+}
+
+// A falling sine under a big hit: the boom that fills the low end after it.
+void play_boom(Bus& bus, long start, long length, double from_hz, double to_hz, double gain) {
+    length = room(start, length);
+    double phase = 0.0;
+    for (long i = 0; i < length; ++i) {
+        const double t = static_cast<double>(i) / sample_rate;
+        const double x = static_cast<double>(i) / length;
+        phase += (to_hz + (from_hz - to_hz) * std::exp(-t / 0.12)) / sample_rate;
+        const double env = std::min(1.0, t / 0.004) * (1.0 - x) * (1.0 - x) * tail(i, length);
+        const double s = gain * env * std::sin(2.0 * pi * phase);
+        bus.left[start + i] += static_cast<float>(s);
+        bus.right[start + i] += static_cast<float>(s);
+    }
+}
+
+// A burst of bright noise that falls away: the crack on top of a big hit.
+void play_impact(Bus& bus, long start, double gain) {
+    const long length = room(start, static_cast<long>(0.8 * sample_rate));
+    Rng rng_l = rng_for(start, 15), rng_r = rng_for(start, 16);
+    Svf fl, fr;
+    for (long i = 0; i < length; ++i) {
+        const double t = static_cast<double>(i) / sample_rate;
+        const double env = std::min(1.0, t / 0.0005) * (0.7 * std::exp(-t / 0.03) + 0.3 * std::exp(-t / 0.25)) * tail(i, length);
+        const double cutoff = 1200.0 + 9000.0 * std::exp(-t / 0.15);
+        bus.left[start + i] += static_cast<float>(gain * env * svf_step(fl, noise(rng_l), cutoff, 0.7).high);
+        bus.right[start + i] += static_cast<float>(gain * env * svf_step(fr, noise(rng_r), cutoff, 0.7).high);
     }
 }
 
@@ -493,6 +536,47 @@ void apply_gain(Bus& bus, const Curve& gain) {
         bus.left[i] *= gain[i];
         bus.right[i] *= gain[i];
     }
+}
+
+void mono_below(Bus& bus, double cutoff) {
+    // Only the side signal (L - R) is high-passed, 24 dB per octave: below the cutoff both speakers play the same.
+    Svf f1, f2;
+    for (long i = 0; i < song_samples; ++i) {
+        const double mid = 0.5 * (bus.left[i] + bus.right[i]);
+        const double side = svf_step(f2, svf_step(f1, 0.5 * (bus.left[i] - bus.right[i]), cutoff, 0.707).high,
+                                     cutoff, 0.707).high;
+        bus.left[i] = static_cast<float>(mid + side);
+        bus.right[i] = static_cast<float>(mid - side);
+    }
+}
+
+void add_air(Bus& bus, double cutoff, double gain) {
+    Svf fl, fr;
+    for (long i = 0; i < song_samples; ++i) {
+        bus.left[i] += static_cast<float>(gain * svf_step(fl, bus.left[i], cutoff, 0.6).high);
+        bus.right[i] += static_cast<float>(gain * svf_step(fr, bus.right[i], cutoff, 0.6).high);
+    }
+}
+
+double compress(Bus& bus, double threshold_db, double ratio, double attack_s, double release_s, double makeup_db) {
+    // Stereo-linked, on a smoothed mean-square level: slow enough to glue, not to pump.
+    const double attack = 1.0 - std::exp(-1.0 / (attack_s * sample_rate));
+    const double release = 1.0 - std::exp(-1.0 / (release_s * sample_rate));
+    const double detector = 1.0 - std::exp(-1.0 / (0.01 * sample_rate));
+    const double makeup = std::pow(10.0, makeup_db / 20.0);
+    double level = 0.0, reduction_db = 0.0, sum_db = 0.0;
+    for (long i = 0; i < song_samples; ++i) {
+        const double x = 0.5 * (bus.left[i] * bus.left[i] + bus.right[i] * bus.right[i]);
+        level += detector * (x - level);
+        const double level_db = 10.0 * std::log10(level + 1e-12);
+        const double want = level_db > threshold_db ? (level_db - threshold_db) * (1.0 - 1.0 / ratio) : 0.0;
+        reduction_db += (want > reduction_db ? attack : release) * (want - reduction_db);
+        sum_db += reduction_db;
+        const double g = makeup * std::pow(10.0, -reduction_db / 20.0);
+        bus.left[i] = static_cast<float>(bus.left[i] * g);
+        bus.right[i] = static_cast<float>(bus.right[i] * g);
+    }
+    return sum_db / song_samples;
 }
 
 void highpass(Bus& bus, double cutoff) {

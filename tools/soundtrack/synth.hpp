@@ -55,12 +55,15 @@ void play_snare(Bus& bus, long start, double gain, double tune);
 void play_clap(Bus& bus, long start, double gain);
 void play_hat(Bus& bus, long start, double gain, double decay, double pan);
 void play_crash(Bus& bus, long start, double gain);
-void play_tom(Bus& bus, long start, double gain, double hz, double pan);
+void play_tom(Bus& bus, long start, double gain, double hz, double pan, double decay);
 void play_riser(Bus& bus, long start, long length, double gain);
 void play_bass(Bus& bus, long start, long length, double note, double gain, double cutoff);
-void play_pluck(Bus& bus, long start, long length, double note, double gain, double cutoff);
+void play_pluck(Bus& bus, long start, long length, double note, double gain, double cutoff, double pan);
 void play_pad(Bus& bus, long start, long length, double note, double gain, const Curve& cutoff, const Curve& wobble);
-void play_lead(Bus& bus, long start, long length, double note, double from_note, double gain);
+void play_lead(Bus& bus, long start, long length, double note, double from_note, double gain, double brightness,
+               double pan);
+void play_boom(Bus& bus, long start, long length, double from_hz, double to_hz, double gain);
+void play_impact(Bus& bus, long start, double gain);
 void play_bell(Bus& bus, long start, double note, double gain, double pan);
 void add_hiss(Bus& bus, const Curve& level);
 
@@ -72,6 +75,12 @@ Curve duck_curve(const std::vector<long>& kicks, double depth, double recovery_s
 void apply_duck(Bus& bus, const Curve& duck, double amount);
 void apply_gain(Bus& bus, const Curve& gain);
 void highpass(Bus& bus, double cutoff);
+// Makes everything below `cutoff` mono, leaving the width above it.
+void mono_below(Bus& bus, double cutoff);
+// Adds `gain` times the bus high-passed at `cutoff`: a lift of the top octave.
+void add_air(Bus& bus, double cutoff, double gain);
+// Feed-forward bus compressor; returns the mean gain reduction in dB.
+double compress(Bus& bus, double threshold_db, double ratio, double attack_s, double release_s, double makeup_db);
 // Look-ahead limiter on the inter-sample peak estimate; returns the deepest gain reduction (<= 1).
 double limit(Bus& bus, double ceiling);
 double true_peak(const Bus& bus);
