@@ -42,10 +42,16 @@ std::vector<std::string> encoder_args(const CaptureOptions& options, int width, 
                                      "-video_size", std::to_string(width) + "x" + std::to_string(height),
                                      "-framerate", std::to_string(options.fps), "-i", "pipe:0"};
     const bool with_audio = !options.audio.empty();
+    // Live, start-up's lead cancels the clock's sync offset, so raw beat b is heard with music time
+    // b x 600 ms: the music runs bpm_sync beats behind the picture clock. The first frame shows
+    // clock audio_start_s; before music time 0 there is silence.
+    const double music_start_s = audio_start_s - bpm_sync * 60.0 / bpm;
     if (with_audio) {
-        // Music time t plays at picture clock t: the first frame shows clock audio_start_s.
-        args.insert(args.end(), {"-ss", format_fixed(audio_start_s, 6), "-t", format_fixed(duration_s, 6), "-i",
+        args.insert(args.end(), {"-ss", format_fixed(std::max(0.0, music_start_s), 6), "-t",
+                                 format_fixed(std::max(0.001, duration_s + std::min(0.0, music_start_s)), 6), "-i",
                                  "file:" + options.audio, "-map", "0:v", "-map", "1:a"});
+        if (music_start_s < 0.0)
+            args.insert(args.end(), {"-af", "adelay=delays=" + format_fixed(-music_start_s * 1000.0, 3) + ":all=1"});
     }
     // GL rows come bottom-up; H.264 in 4:2:0 wants even sizes.
     args.insert(args.end(), {"-vf", "vflip,crop=trunc(iw/2)*2:trunc(ih/2)*2", "-c:v", "libx264", "-preset", "medium",
