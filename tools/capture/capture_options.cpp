@@ -148,7 +148,7 @@ Usage:
 
 Outputs:
   --mp4 FILE      H.264 video (ffmpeg) with the soundtrack muxed in and in sync:
-                  the music's time t plays at picture clock t (beat N of the track at N * 600 ms)
+                  beat b of the picture plays with the track's b * 600 ms, as in a live run
   --frames DIR    one PNG per frame, DIR/frame_NNNNNN.png with N the frame's number in the run
                   (frame N is shown at N * 1000 / fps ms)
   --still BEAT    one PNG of the picture at that beat (written to --out)

@@ -208,13 +208,14 @@ void fill(Stems& s, int bar, bool long_fill) {
     }
 }
 
-void groove_bar(Stems& s, int bar, Groove groove, const Curve& bass_cutoff) {
+// `pushed`: the bar's downbeat was played half a beat early, so its kick is left out.
+void groove_bar(Stems& s, int bar, Groove groove, const Curve& bass_cutoff, bool pushed = false) {
     const long origin = bar_step(bar);
     const Chord& chord = chord_of(bar);
     const int phrase_bar = (bar - (groove == Groove::second ? 70 : 14)) % 8;
     for (int beat = 0; beat < 4; ++beat) {
         const long step = origin + 4 * beat;
-        kick(s, step, 1.0, 1.0);
+        if (!pushed || beat > 0) kick(s, step, 1.0, 1.0);
         for (int k = 0; k < 4; ++k) {
             const long at = step_at(step + k);
             switch (groove) {
@@ -337,15 +338,16 @@ Stems compose() {
         s.kicks.push_back(at);
         play_crash(s.fx, at, 1.0);
         play_impact(s.fx, at, 0.55);
-        play_boom(s.fx, at, 3 * beat_samples, 110.0, 55.0, 0.5);
+        play_boom(s.fx, at, 2 * beat_samples, 110.0, 55.0, 0.5);
         for (int note : {57, 64, 69, 72, 76, 81}) play_lead(s.lead, at, beat_samples, note, note, 0.2, 1.0, 0.0);
         pad_chord(s, beat_step(flash), bar_step(15), chords[am], 0.8, pad_cutoff, wobble);
     }
 
-    // Beats 57-88: the landscape. The full band: a kick on every beat, offbeat bass, the backbeat,
-    // and the hook, bright and in front, twice; the second time with its turns.
+    // Beats 57-88: the landscape. The full band: a kick on every beat (the first was the flash's),
+    // offbeat bass, the backbeat, and the hook, bright and in front, twice; the second time with its
+    // turns.
     pad_bars(s, 15, 22, 0.7, pad_cutoff, wobble);
-    for (int bar = 14; bar < 22; ++bar) groove_bar(s, bar, Groove::drop, bass_cutoff);
+    for (int bar = 14; bar < 22; ++bar) groove_bar(s, bar, Groove::drop, bass_cutoff, bar == 14);
     arpeggio(s, bar_step(14), beat_step(ball_in), arp_cutoff, arp_level, 0);
     play_phrase(s, bar_step(14), hook, {0.6, 1.0, 0.0});
     play_phrase(s, bar_step(14), hook, {0.18, 1.0, 0.0, 12});
