@@ -17,7 +17,7 @@ namespace {
 // Faders of the stems, then the master gain that sets the loudness.
 constexpr double kick_level = 0.68, drums_level = 0.75, bass_level = 0.3, arp_level = 0.26, pad_level = 0.2,
                  lead_level = 0.6, bells_level = 0.5, fx_level = 0.6;
-constexpr double master_gain = 0.72;
+constexpr double master_gain = 0.78;
 constexpr double air_gain = 0.4;  // +3 dB above 9 kHz
 constexpr double compressor_threshold_db = -18.0, compressor_makeup_db = 1.5;
 constexpr double ceiling = 0.74;        // -2.6 dBFS: headroom for the encoder's overshoot

@@ -299,7 +299,7 @@ Stems compose() {
     }
     // Into the logo reveal: a swell that breaks on the cue, with a low boom.
     play_riser(s.fx, std::lround((reveal_in - 2.0) * beat_samples), 2 * beat_samples, 0.3);
-    play_boom(s.fx, cue_sample(CueId::logo_reveal_in), 2 * beat_samples, 110.0, 55.0, 0.35);
+    play_boom(s.fx, cue_sample(CueId::logo_reveal_in), 2 * beat_samples, 110.0, 55.0, 0.35, 1.0);
     s.kicks.push_back(cue_sample(CueId::logo_reveal_in));
 
     // Beats 25.5-56: build-up under the rising logo. The arpeggio enters behind a closed filter that
@@ -334,12 +334,13 @@ Stems compose() {
     // of noise, a falling boom and an A minor stab, all at once.
     {
         const long at = cue_sample(CueId::white_flash);
-        play_kick(s.kick, at, 1.25, 1.0);
+        // Under the limiter every peak is the same height, so the hit's weight comes from a driven,
+        // nearly square boom in place of a kick: far more energy for its peak than any kick after it.
         s.kicks.push_back(at);
-        play_crash(s.fx, at, 1.0);
-        play_impact(s.fx, at, 0.55);
-        play_boom(s.fx, at, 2 * beat_samples, 110.0, 55.0, 0.5);
-        for (int note : {57, 64, 69, 72, 76, 81}) play_lead(s.lead, at, beat_samples, note, note, 0.2, 1.0, 0.0);
+        play_crash(s.fx, at, 0.8);
+        play_impact(s.fx, at, 0.4);
+        play_boom(s.fx, at, beat_samples, 110.0, 55.0, 2.0, 4.0);
+        for (int note : {57, 64, 69, 72, 76, 81}) play_lead(s.lead, at, beat_samples, note, note, 0.15, 1.0, 0.0);
         pad_chord(s, beat_step(flash), bar_step(15), chords[am], 0.8, pad_cutoff, wobble);
     }
 
@@ -364,7 +365,7 @@ Stems compose() {
         groove_bar(s, bar, Groove::main, bass_cutoff);
         if ((bar - 22) % 8 == 0 && bar > 22) play_crash(s.fx, step_at(bar_step(bar)), 0.6);
     }
-    play_phrase(s, bar_step(22), hook, {0.45, 0.8, 0.0, -12});  // low and soft under the counter-line
+    play_phrase(s, bar_step(22), hook, {0.55, 1.0, 0.25});
     bell_phrase(s, step_at(bar_step(22)), counter_a, 0.16, 0, 1);
     play_phrase(s, bar_step(26), hook, {0.5, 1.0, 0.0, 0, true});
     play_phrase(s, bar_step(30), b_melody, {0.5, 0.9, 0.0});

@@ -377,16 +377,18 @@ void play_lead(Bus& bus, long start, long length, double note, double from_note,
     }
 }
 
-// A falling sine under a big hit: the boom that fills the low end after it.
-void play_boom(Bus& bus, long start, long length, double from_hz, double to_hz, double gain) {
+// A falling sine under a big hit: the boom that fills the low end after it. `drive` saturates it
+// towards a square wave (1 leaves it nearly clean).
+void play_boom(Bus& bus, long start, long length, double from_hz, double to_hz, double gain, double drive) {
     length = room(start, length);
     double phase = 0.0;
     for (long i = 0; i < length; ++i) {
         const double t = static_cast<double>(i) / sample_rate;
         const double x = static_cast<double>(i) / length;
         phase += (to_hz + (from_hz - to_hz) * std::exp(-t / 0.12)) / sample_rate;
-        const double env = std::min(1.0, t / 0.004) * (1.0 - x) * (1.0 - x) * tail(i, length);
-        const double s = gain * env * std::sin(2.0 * pi * phase);
+        // From the crest of the wave, like the kick, for a hard front edge (softened over 0.3 ms).
+        const double env = std::min(1.0, t / 0.0003) * (1.0 - x) * (1.0 - x) * tail(i, length);
+        const double s = gain * env * std::tanh(drive * std::cos(2.0 * pi * phase)) / std::tanh(drive);
         bus.left[start + i] += static_cast<float>(s);
         bus.right[start + i] += static_cast<float>(s);
     }

@@ -62,7 +62,7 @@ void play_pluck(Bus& bus, long start, long length, double note, double gain, dou
 void play_pad(Bus& bus, long start, long length, double note, double gain, const Curve& cutoff, const Curve& wobble);
 void play_lead(Bus& bus, long start, long length, double note, double from_note, double gain, double brightness,
                double pan);
-void play_boom(Bus& bus, long start, long length, double from_hz, double to_hz, double gain);
+void play_boom(Bus& bus, long start, long length, double from_hz, double to_hz, double gain, double drive);
 void play_impact(Bus& bus, long start, double gain);
 void play_bell(Bus& bus, long start, double note, double gain, double pan);
 void add_hiss(Bus& bus, const Curve& level);
