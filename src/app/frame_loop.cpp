@@ -2,8 +2,9 @@
 
 #include <ostream>
 
-#include "app/beat_clock.hpp"
 #include "core/gl.hpp"
+#include "core/timeline.hpp"
+#include "post/tape_pass.hpp"
 #include "scenes/ball.hpp"
 #include "scenes/landscape.hpp"
 #include "scenes/logo_reveal.hpp"
@@ -27,8 +28,8 @@ bool handle_event(LoopState& state, const SDL_Event& event) {
     return false;
 }
 
-FrameOutcome run_frame(LoopState& state, const TapePass& pass, std::uint32_t ticks,
-                       std::span<const SDL_Event> events) {
+FrameOutcome update_frame(LoopState& state, const Assets& assets, std::uint32_t ticks,
+                          std::span<const SDL_Event> events) {
     for (const SDL_Event& event : events) {
         if (handle_event(state, event)) return FrameOutcome::user_end;
     }
@@ -37,27 +38,65 @@ FrameOutcome run_frame(LoopState& state, const TapePass& pass, std::uint32_t tic
 
     BeatState beat = compute_beat_state(static_cast<double>(ticks) - state.ts_start);
     state.beat = beat;
-
     // "At least" rather than "equal": a jump with S across the last beat must still end the run.
-    if (rounded_beat(beat) >= end_beat) return FrameOutcome::sequence_end;
+    if (cue_holds(Cue::sequence_end, beat)) return FrameOutcome::sequence_end;
 
     advance_scrollers(state.scroll_lower, state.scroll_upper, beat);
     beat.flash_beat = flash_beat_for(beat);
     state.beat = beat;
 
-    draw_scenes(state, beat);
-    run_tape_pass(pass, beat);
+    fade_flash(state.flash_screen, beat);
+    // The scrollers are drawn in every landscape frame, and only there does a message run out.
+    if (cue_holds(Cue::landscape, beat)) {
+        step_scroller_track(state.scroll_lower, assets.text.lower.width);
+        step_scroller_track(state.scroll_upper, assets.text.upper.width);
+    }
+
+    state.switches_at_start = state.switches_at_end;
+    if (cue_holds(Cue::flash, beat)) state.switches_at_end.blend = true;
+    if (cue_holds(Cue::landscape, beat)) state.switches_at_end.alpha_test = true;
     return FrameOutcome::running;
 }
 
-void draw_scenes(LoopState& state, const BeatState& beat) {
+void apply_lasting_switches(const LastingSwitches& switches) {
+    if (switches.blend) {
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    } else {
+        glDisable(GL_BLEND);
+    }
+    if (switches.alpha_test) {
+        glEnable(GL_ALPHA_TEST);
+        glAlphaFunc(GL_GREATER, scroller_alpha_ref);
+    } else {
+        glDisable(GL_ALPHA_TEST);
+    }
+    glDisable(GL_DEPTH_TEST);
+}
+
+void draw_scenes(const LoopState& state, const Assets& assets) {
+    const BeatState& beat = state.beat;
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    draw_tape_boot(beat);
-    draw_title_cards(beat);
+    // In the timeline's order.
+    draw_tape_boot(beat, assets.text);
+    draw_title_cards(beat, assets.text);
     draw_logo_reveal(beat);
     draw_flash(beat, state.flash_screen);
-    draw_landscape(beat, state.field_scroll, state.scroll_lower, state.scroll_upper);
+    draw_landscape(beat, state.field_scroll, state.scroll_lower, state.scroll_upper, assets.text, assets.logo_tex);
     draw_ball(beat);
+}
+
+void draw_frame(const LoopState& state, const Assets& assets) {
+    apply_lasting_switches(state.switches_at_start);
+    draw_scenes(state, assets);
+    run_tape_pass(assets, state.beat);
+}
+
+FrameOutcome run_frame(LoopState& state, const Assets& assets, std::uint32_t ticks,
+                       std::span<const SDL_Event> events) {
+    const FrameOutcome outcome = update_frame(state, assets, ticks, events);
+    if (outcome == FrameOutcome::running) draw_frame(state, assets);
+    return outcome;
 }
 
 bool write_farewell(std::ostream& out, const LoopState& state) {

@@ -1,4 +1,6 @@
 #pragma once
+// One frame is update_frame (the clock, keys, counters and the switches that outlast a frame; no
+// GL) and then draw_frame (GL only, from a state it does not change). run_frame does both.
 #include <cstdint>
 #include <iosfwd>
 #include <span>
@@ -7,12 +9,26 @@
 
 #include <SDL.h>
 
-#include "app/beat_clock.hpp"
+#include "core/assets.hpp"
+#include "core/beat_clock.hpp"
 #include "core/types.hpp"
-#include "post/tape_pass.hpp"
 #include "text/scroller.hpp"
 
 inline constexpr const char* zuno_end_caption = "ZUNO-VESK-12 @ VOR2019 - Thanks for watching!";
+
+// GL switches that an element turns on in the first frame that needs it and that then stay on
+// for the rest of the run. draw_frame applies them before it draws anything, in one place
+// (apply_lasting_switches), so a run stepped through with update_frame alone, as zuno-capture
+// and zuno-bench do, draws on exactly as a run drawn in full. The depth test never lasts: the
+// ball switches it on and off around itself.
+struct LastingSwitches {
+    // Switched on by the flash (draw_flashscreen) in its first frame. A jump with S across the
+    // whole flash window skips the flash, and blending then stays off for the rest of the run.
+    bool blend = false;
+    // Switched on by the scrollers (draw_scroller) in the first landscape frame.
+    bool alpha_test = false;
+    bool operator==(const LastingSwitches&) const = default;
+};
 
 // Everything one run keeps from frame to frame.
 struct LoopState {
@@ -22,22 +38,38 @@ struct LoopState {
     ScrollerTrack scroll_lower = make_lower_track();
     ScrollerTrack scroll_upper = make_upper_track();
     std::vector<double> mus_beat_sync;  // beats tapped with Space
-    // The previous frame's time values; before the first frame, the clock's value at its zero.
+    // This frame's time values; before the first frame, the clock's value at its zero. Space
+    // records the value of the frame before the key was read.
     BeatState beat = compute_beat_state(0.0);
+    LastingSwitches switches_at_start;  // what the frames before this one switched on
+    LastingSwitches switches_at_end;    // the same with this frame's own elements
+    bool operator==(const LoopState&) const = default;
 };
 
 enum class FrameOutcome {
-    running,       // the frame was drawn; swap it
+    running,       // the frame is to be drawn and shown
     user_end,      // Escape or window close: print the farewell, shut down
     sequence_end,  // the last beat was reached: shut down silently
 };
 
-// Steps 1-9 of one frame at tick count `ticks` with the events that arrived since the last frame.
-FrameOutcome run_frame(LoopState& state, const TapePass& pass, std::uint32_t ticks,
+// The frame's changes at tick count `ticks` with the events that arrived since the last frame:
+// keys, the floor, the clock, the end test, the scroller offsets and message changes, the pulse,
+// the flash's alpha and the lasting switches. No GL.
+FrameOutcome update_frame(LoopState& state, const Assets& assets, std::uint32_t ticks,
+                          std::span<const SDL_Event> events);
+
+// Applies the lasting switches, draws the scenes and runs the tape pass. Changes no state.
+void draw_frame(const LoopState& state, const Assets& assets);
+
+// update_frame, then draw_frame while the run goes on.
+FrameOutcome run_frame(LoopState& state, const Assets& assets, std::uint32_t ticks,
                        std::span<const SDL_Event> events);
 
-// Steps 7-8: clears, then every scene in its fixed order, each deciding from its own window.
-void draw_scenes(LoopState& state, const BeatState& beat);
+// The lasting switches as GL state: each on or off as the flags say.
+void apply_lasting_switches(const LastingSwitches& switches);
+
+// Clears, then draws every scene of the timeline in its order; each draws only inside its row.
+void draw_scenes(const LoopState& state, const Assets& assets);
 
 // The event part of a frame alone. Returns true when the event ends the run.
 bool handle_event(LoopState& state, const SDL_Event& event);

@@ -42,17 +42,17 @@ int main(int argc, char** argv) {
     }
     AppContext app;
     LoopState state;
-    TapePass pass;
-    const std::string error = start_up(app, state, pass);
+    Assets assets;
+    const std::string error = start_up(app, state, assets);
     if (!app.window_shown && quit_requested()) {
         // Asked to stop while loading: nothing was shown, nothing to say.
-        shut_down(app);
+        shut_down(app, assets);
         return 0;
     }
     if (!error.empty()) {
         std::cerr << error << '\n';
-        shut_down(app);
+        shut_down(app, assets);
         return 1;
     }
-    return run_loop(app, state, pass);
+    return run_loop(app, state, assets);
 }

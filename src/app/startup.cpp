@@ -17,20 +17,32 @@
 #include "core/data_files.hpp"
 #include "core/gl.hpp"
 #include "geometry/logo.hpp"
+#include "post/tape_pass.hpp"
+#include "scenes/tape_boot.hpp"
+#include "text/scroller.hpp"
 #include "text/text_image.hpp"
 
 namespace {
 
 constexpr const char* program_name = "zuno-vesk-12";
 
-// One line on stderr: the name, what failed, the reason (a library's reason may span lines).
-std::string failure(const std::string& what, std::string reason) {
-    for (char& c : reason) {
+// What failed and why, on one line (a library's reason may span lines, or hold control
+// characters). error_line puts the program's name in front.
+std::string one_line(std::string text) {
+    for (char& c : text) {
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
     }
-    while (!reason.empty() && reason.back() == ' ') reason.pop_back();
-    return std::string(program_name) + ": " + what + ": " + (reason.empty() ? "unknown error" : reason);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
 }
+
+std::string failure(const std::string& what, const std::string& reason) {
+    const std::string line = one_line(reason);
+    return what + ": " + (line.empty() ? "unknown error" : line);
+}
+
+// The line printed for a failure: the only place that names the program.
+std::string error_line(const std::string& failed) { return std::string(program_name) + ": " + failed; }
 
 // An installed copy finds its data directory from its own location (see installed_data_home);
 // a development build has no such directory beside it and keeps its working directory.
@@ -104,15 +116,14 @@ bool font_tables_complete(const std::vector<unsigned char>& bytes, std::string& 
     return true;
 }
 
-}  // namespace
-
-std::string start_up(AppContext& app, LoopState& state, TapePass& pass) {
-    // 1. Working directory.
+// Everything start_up does; returns the failure without the program's name.
+std::string load_and_start(AppContext& app, LoopState& state, Assets& assets) {
+    // The working directory: an installed copy's data directory.
     if (std::string error = enter_install_dir(); !error.empty()) return error;
 
-    // 2. Window system and font library.
+    // Window system and font library.
     // The sound library reads its configuration here and may complain on stderr; held back, as
-    // while the device opens (step 5): the failure, if any, is reported in the program's line.
+    // while the audio device opens: the failure, if any, is reported in the program's line.
     int held = hold_stderr();
     const bool sdl_started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_TIMER | SDL_INIT_EVENTS) == 0;
     release_stderr(held);
@@ -124,7 +135,7 @@ std::string start_up(AppContext& app, LoopState& state, TapePass& pass) {
     if (TTF_Init() != 0) return failure("SDL_ttf", TTF_GetError());
     app.ttf_started = true;
 
-    // 3-4. Full-screen GL window with double buffering and otherwise the default attributes.
+    // Full-screen GL window with double buffering and otherwise the default attributes.
     // It stays hidden until everything has loaded, so that a failed start shows no frame.
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
     app.window = SDL_CreateWindow("ZUNO-VESK-12", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1920, 1080,
@@ -141,7 +152,7 @@ std::string start_up(AppContext& app, LoopState& state, TapePass& pass) {
     SDL_ShowCursor(SDL_DISABLE);
     if (quit_requested()) return {};
 
-    // 5. Mixer with its defaults, music loaded but not yet playing. The audio libraries print
+    // Mixer with its defaults, music loaded but not yet playing. The audio libraries print
     // their own notes while the device opens and while the decoder looks at the file (with no
     // sound server, a screenful); this program's one line is the report, so they are held back.
     if ((Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3) == 0) return failure("SDL_mixer", Mix_GetError());
@@ -162,12 +173,13 @@ std::string start_up(AppContext& app, LoopState& state, TapePass& pass) {
     if (app.music == nullptr) return failure(bgm, Mix_GetError());
     if (quit_requested()) return {};
 
-    // 6. The clock's zero.
+    // The clock's zero. What follows up to the music's start is how far the picture runs ahead
+    // of the music (less bpm_sync), so only loading that cannot wait comes in between.
     state.ts_start = SDL_GetTicks();
 
-    // 7. Fonts.
-    // The font library reads glyphs from these bytes for as long as the font is open.
-    const std::pair<TTF_Font**, const char*> fonts[] = {{&font, "data/rocketrinder.ttf"}, {&font_vcr, "data/vcr.ttf"}};
+    // Fonts. The font library reads glyphs from these bytes for as long as the font is open.
+    const std::pair<TTF_Font**, const char*> fonts[] = {{&assets.font, "data/rocketrinder.ttf"},
+                                                        {&assets.font_vcr, "data/vcr.ttf"}};
     for (std::size_t i = 0; i < std::size(fonts); ++i) {
         const auto [slot, path] = fonts[i];
         std::vector<unsigned char>& bytes = app.font_bytes[i];
@@ -180,44 +192,49 @@ std::string start_up(AppContext& app, LoopState& state, TapePass& pass) {
     }
     if (quit_requested()) return {};
 
-    // 8. The texture that receives each captured frame.
-    glGenTextures(1, &pass.immediate_tex);
-    glBindTexture(GL_TEXTURE_2D, pass.immediate_tex);
+    // The texture that receives each captured frame.
+    glGenTextures(1, &assets.pass.immediate_tex);
+    glBindTexture(GL_TEXTURE_2D, assets.pass.immediate_tex);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
 
-    // 9. The logo, left bound.
+    // The logo, left bound: the first frame's untextured drawing is modulated by its corner texel.
     // SDL_image decodes the whole picture here; a cut-off or damaged PNG fails in libpng.
     held = hold_stderr();
-    logo_tex = loadImage("data/zunologo.png", reason);
+    assets.logo_tex = loadImage("data/zunologo.png", reason);
     release_stderr(held);
-    if (logo_tex.texture == 0) return reason.rfind(program_name, 0) == 0 ? reason : failure("data/zunologo.png", reason);
+    if (assets.logo_tex.texture == 0) return one_line(reason);  // it names the file
 
-    // 10. The tape-effect program.
-    if (std::string error = build_tape_program(pass); !error.empty()) return error;
+    // The tape-effect program.
+    if (std::string error = build_tape_program(assets.pass); !error.empty()) return error;
     if (quit_requested()) return {};
 
-    // 11. Base transform, on the model-view matrix; the projection matrix stays the identity.
+    // Base transform, on the model-view matrix; the projection matrix stays the identity.
     glMatrixMode(GL_MODELVIEW);
     gluPerspective(45.0, 1920.0 / 1080.0, 0.1, 50.0);
     glTranslated(0.0, 0.0, -5.0);
 
-    // 12. Loop state.
-    state.field_scroll = -20.0;
-    state.flash_screen = 1.0;
-    state.scroll_lower = make_lower_track();
-    state.scroll_upper = make_upper_track();
-    state.mus_beat_sync.clear();
-    state.beat = compute_beat_state(0.0);
+    // Loop state: everything but the clock's zero as a new run starts.
+    const double ts_start = state.ts_start;
+    state = LoopState{};
+    state.ts_start = ts_start;
 
-    // 13. Texturing on unit 0, for good.
+    // Texturing on unit 0, for good.
     glEnable(GL_TEXTURE_2D);
 
     // A quit request that came while loading ends the run here, before any window appears.
     if (quit_requested()) return {};
 
-    // 14. Music, once.
+    // Music, once.
     if (Mix_PlayMusic(app.music, 1) != 0) return failure(bgm, Mix_GetError());
+
+    // Every text, imaged once; after the music starts, so that it adds nothing to the picture's lead.
+    if (std::string error = image_tape_texts(assets.font_vcr, assets.text); !error.empty())
+        return failure("data/vcr.ttf", error);
+    if (std::string error = image_messages(assets.font, scroll_text, assets.text.lower); !error.empty())
+        return failure("data/rocketrinder.ttf", error);
+    if (std::string error = image_messages(assets.font, scroll_text2, assets.text.upper); !error.empty())
+        return failure("data/rocketrinder.ttf", error);
 
     // Only now, with everything loaded, does the window appear. Mapping it (a mode switch on a
     // real display) comes after the music starts so that it adds nothing to the picture's lead.
@@ -226,7 +243,14 @@ std::string start_up(AppContext& app, LoopState& state, TapePass& pass) {
     return {};
 }
 
-void shut_down(AppContext& app) {
+}  // namespace
+
+std::string start_up(AppContext& app, LoopState& state, Assets& assets) {
+    const std::string failed = load_and_start(app, state, assets);
+    return failed.empty() ? failed : error_line(failed);
+}
+
+void shut_down(AppContext& app, Assets& assets) {
     // Closing the audio device can make the sound library complain too; nothing here is ours to say.
     const int held = hold_stderr();
     if (app.mixer_open) {
@@ -243,7 +267,7 @@ void shut_down(AppContext& app) {
     app.gl = nullptr;
     app.window = nullptr;
     // Fonts go before their library does; a later start-up (the tests) opens them anew.
-    for (TTF_Font** slot : {&font, &font_vcr}) {
+    for (TTF_Font** slot : {&assets.font, &assets.font_vcr}) {
         if (*slot != nullptr && app.ttf_started) TTF_CloseFont(*slot);
         *slot = nullptr;
     }
@@ -256,7 +280,7 @@ void shut_down(AppContext& app) {
     release_stderr(held);
 }
 
-int run_loop(AppContext& app, LoopState& state, const TapePass& pass) {
+int run_loop(AppContext& app, LoopState& state, Assets& assets) {
     std::vector<SDL_Event> events;
     for (;;) {
         events.clear();
@@ -268,20 +292,20 @@ int run_loop(AppContext& app, LoopState& state, const TapePass& pass) {
             quit.type = SDL_QUIT;
             events.push_back(quit);
         }
-        switch (run_frame(state, pass, SDL_GetTicks(), events)) {
+        switch (run_frame(state, assets, SDL_GetTicks(), events)) {
         case FrameOutcome::user_end: {
             errno = 0;
             const bool written = write_farewell(std::cout, state);
             const int write_error = errno;
-            shut_down(app);
+            shut_down(app, assets);
             if (written) return 0;
             // Closed, full or a pipe nobody reads: the farewell is lost, and the status says so.
-            std::cerr << failure("standard output", write_error != 0 ? std::strerror(write_error) : "write error")
-                      << std::endl;
+            const char* reason = write_error != 0 ? std::strerror(write_error) : "write error";
+            std::cerr << error_line(failure("standard output", reason)) << std::endl;
             return 1;
         }
         case FrameOutcome::sequence_end:
-            shut_down(app);
+            shut_down(app, assets);
             return 0;
         case FrameOutcome::running:
             SDL_GL_SwapWindow(app.window);

@@ -6,7 +6,7 @@
 #include <SDL_mixer.h>
 
 #include "app/frame_loop.hpp"
-#include "post/tape_pass.hpp"
+#include "core/assets.hpp"
 
 inline constexpr const char* bgm = "data/sunrise.mp3";
 
@@ -23,14 +23,15 @@ struct AppContext {
     bool window_shown = false;
 };
 
-// Start-up up to and including starting the music and showing the window. Returns an empty
-// string, or one line naming the file or component that failed and the library's reason. A
-// quit request (quit_requested) stops it early, before the window is shown, with an empty string.
-std::string start_up(AppContext& app, LoopState& state, TapePass& pass);
+// Start-up: window, music, fonts, texts, logo, program and the loop's first state, the music
+// started and the window shown. Returns an empty string, or the one line to print:
+// "zuno-vesk-12: " and the file or component that failed with the library's reason. A quit
+// request (quit_requested) stops it early, before the window is shown, with an empty string.
+std::string start_up(AppContext& app, LoopState& state, Assets& assets);
 
-// Leaves the window system (music, window and GL context go with it).
-void shut_down(AppContext& app);
+// Leaves the window system (music, window and GL context go with it) and closes the fonts.
+void shut_down(AppContext& app, Assets& assets);
 
 // The frame loop: runs frames until the run ends, then shuts down. Returns the exit status: 0, or
 // 1 when the farewell could not be written whole (said on stderr).
-int run_loop(AppContext& app, LoopState& state, const TapePass& pass);
+int run_loop(AppContext& app, LoopState& state, Assets& assets);

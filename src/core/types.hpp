@@ -10,6 +10,7 @@ struct BeatState {
     double interbeat2 = 0.0;      // fractional part of beat / 2
     double rvr_interbeat = 0.0;   // 1 - interbeat
     double flash_beat = 0.0;      // rvr_interbeat inside the pulse windows, else 0
+    bool operator==(const BeatState&) const = default;
 };
 
 // Tightly packed 8-bit RGBA, rows bottom-up (first row in memory is the bottom of the picture),

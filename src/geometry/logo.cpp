@@ -12,8 +12,6 @@
 #include "core/data_files.hpp"
 #include "core/gl.hpp"
 
-TextureInfo logo_tex;
-
 namespace {
 
 std::uint32_t big_endian_32(const unsigned char* p) {
@@ -109,7 +107,7 @@ TextureInfo loadImage(const char* image, std::string& error) {
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_side);
     RgbaImage rgba;
     if (!load_rgba_image(image, rgba, error, max_side)) {
-        error = std::string("zuno-vesk-12: ") + image + ": " + error;
+        error = std::string(image) + ": " + error;
         return {};
     }
     TextureInfo info;
@@ -127,7 +125,7 @@ TextureInfo loadImage(const char* image, std::string& error) {
         glBindTexture(GL_TEXTURE_2D, 0);
         glDeleteTextures(1, &info.texture);
         const auto* text = reinterpret_cast<const char*>(gluErrorString(gl_error));
-        error = std::string("zuno-vesk-12: ") + image + ": texture upload failed: " +
+        error = std::string(image) + ": texture upload failed: " +
                 (text != nullptr ? text : "GL error " + std::to_string(gl_error));
         return {};
     }
@@ -147,11 +145,11 @@ void draw_logo_lines() {
     glEnd();
 }
 
-void draw_logo() {
+void draw_logo(const TextureInfo& logo) {
     // Fixed width of 2 units; the height follows the image's proportions.
-    const double aspect = static_cast<double>(logo_tex.width) / static_cast<double>(logo_tex.height);
+    const double aspect = static_cast<double>(logo.width) / static_cast<double>(logo.height);
     const double half_height = 1.0 / aspect;
-    glBindTexture(GL_TEXTURE_2D, logo_tex.texture);
+    glBindTexture(GL_TEXTURE_2D, logo.texture);
     glBegin(GL_QUADS);
     glColor3d(1.0, 1.0, 1.0);
     glTexCoord2d(0.0, 0.0);

@@ -4,8 +4,6 @@
 
 #include "core/types.hpp"
 
-extern TextureInfo logo_tex;  // the logo image, loaded at start-up
-
 // Decoded images are held to this many pixels (4096 x 4096), far above the logo's size.
 inline constexpr std::uint64_t image_pixel_budget = std::uint64_t{1} << 24;
 
@@ -19,4 +17,4 @@ bool load_rgba_image(const char* path, RgbaImage& out, std::string& error, int m
 TextureInfo loadImage(const char* image, std::string& error);
 
 void draw_logo_lines();  // triangle outline, current colour and line width
-void draw_logo();        // logo_tex on its quad; leaves texture 0 bound
+void draw_logo(const TextureInfo& logo);  // the logo texture on its quad; leaves texture 0 bound

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/data_files.hpp"
-#include "geometry/logo.hpp"
+#include "core/timeline.hpp"
 
 namespace {
 
@@ -26,7 +26,7 @@ std::string one_line(std::string log) {
 std::string compile_stage(GLuint shader, const char* path) {
     std::vector<unsigned char> source;
     std::string error;
-    if (!read_data_file(path, shader_file_cap, source, error)) return std::string("zuno-vesk-12: ") + path + ": " + error;
+    if (!read_data_file(path, shader_file_cap, source, error)) return std::string(path) + ": " + error;
     const auto* text = reinterpret_cast<const GLchar*>(source.data());
     const GLint length = static_cast<GLint>(source.size());
     glShaderSource(shader, 1, &text, &length);
@@ -39,7 +39,7 @@ std::string compile_stage(GLuint shader, const char* path) {
     std::string log(static_cast<std::size_t>(log_length > 0 ? log_length : 1), '\0');
     glGetShaderInfoLog(shader, static_cast<GLsizei>(log.size()), nullptr, log.data());
     log.resize(std::strlen(log.c_str()));
-    return std::string("zuno-vesk-12: ") + path + ": compile failed: " + one_line(log);
+    return std::string(path) + ": compile failed: " + one_line(log);
 }
 
 }  // namespace
@@ -63,7 +63,7 @@ std::string build_tape_program(TapePass& pass) {
         std::string log(static_cast<std::size_t>(log_length > 0 ? log_length : 1), '\0');
         glGetProgramInfoLog(pass.program_ref, static_cast<GLsizei>(log.size()), nullptr, log.data());
         log.resize(std::strlen(log.c_str()));
-        return "zuno-vesk-12: data/default.vert + data/vhs.frag: link failed: " + one_line(log);
+        return "data/default.vert + data/vhs.frag: link failed: " + one_line(log);
     }
     pass.uTime = glGetUniformLocation(pass.program_ref, "beat");
     pass.uTex = glGetUniformLocation(pass.program_ref, "tex");
@@ -72,7 +72,8 @@ std::string build_tape_program(TapePass& pass) {
     return {};
 }
 
-void run_tape_pass(const TapePass& pass, const BeatState& beat) {
+void run_tape_pass(const Assets& assets, const BeatState& beat) {
+    const TapePass& pass = assets.pass;
     {
         // The frame as the scenes left it, bottom row first as the GL returns it. The bytes are
         // overwritten whole, so they are not zeroed first.
@@ -94,12 +95,12 @@ void run_tape_pass(const TapePass& pass, const BeatState& beat) {
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, pass.immediate_tex);
     glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, logo_tex.texture);
+    glBindTexture(GL_TEXTURE_2D, assets.logo_tex.texture);
 
     glUniform1f(pass.uTime, static_cast<GLfloat>(beat.current_beat));
     glUniform1i(pass.uTex, 0);
     glUniform2f(pass.uResolution, 1920.0f, 1080.0f);
-    glUniform1f(pass.uDistortion, beat.current_beat < 20.0 ? 1.0f : 0.0f);
+    glUniform1f(pass.uDistortion, cue_holds(Cue::distortion, beat) ? 1.0f : 0.0f);
 
     glBegin(GL_QUADS);
     glColor3f(1.0f, 1.0f, 1.0f);

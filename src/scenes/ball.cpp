@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/gl.hpp"
+#include "core/timeline.hpp"
 
 void draw_amiga_bol() {
     const double pi = 3.14159;
@@ -40,7 +41,7 @@ void draw_amiga_bol() {
 }
 
 void draw_ball(const BeatState& beat) {
-    if (beat.current_beat < 217.0 || beat.current_beat >= 280.0) return;
+    if (!cue_holds(Cue::ball, beat)) return;
 
     const double scene_interp = (beat.current_beat - 217.0) / 63.0;
     glPushMatrix();

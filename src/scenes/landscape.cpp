@@ -1,6 +1,7 @@
 #include "scenes/landscape.hpp"
 
 #include "core/gl.hpp"
+#include "core/timeline.hpp"
 #include "geometry/landscape_shapes.hpp"
 #include "geometry/logo.hpp"
 
@@ -11,11 +12,26 @@ void advance_floor(double& field_scroll) {
         field_scroll += 0.05;
 }
 
-void draw_landscape(const BeatState& beat, double field_scroll, ScrollerTrack& lower, ScrollerTrack& upper) {
-    if (beat.current_beat < 57.2) return;
+void draw_landscape(const BeatState& beat, double field_scroll, const ScrollerTrack& lower,
+                    const ScrollerTrack& upper, const TextImages& text, const TextureInfo& logo) {
+    if (!cue_holds(Cue::landscape, beat)) return;
 
     // The depth test stays off: each item simply overdraws the ones before it, so the scrollers
     // stand between the two mountain ranges and the logo in front of everything.
+    draw_landscape_backdrop(beat, field_scroll);
+
+    // Each track pushes, translates and pops on its own.
+    draw_scroller_track(lower, text.lower);
+    draw_scroller_track(upper, text.upper);
+
+    glPushMatrix();
+    draw_mountains_front();
+    glPopMatrix();
+
+    draw_landscape_logo(beat.flash_beat, logo);
+}
+
+void draw_landscape_backdrop(const BeatState& beat, double field_scroll) {
     glPushMatrix();
     glColor3d(0.87, 0 + beat.flash_beat, 0.87);
     glRotated(100.0, 200.0, 0.0, 0.0);  // tips the floor's y axis towards the viewer
@@ -35,19 +51,9 @@ void draw_landscape(const BeatState& beat, double field_scroll, ScrollerTrack& l
     glPushMatrix();
     draw_mountains_back();
     glPopMatrix();
-
-    // Each track pushes, translates and pops on its own.
-    draw_scroller_track(lower);
-    draw_scroller_track(upper);
-
-    glPushMatrix();
-    draw_mountains_front();
-    glPopMatrix();
-
-    draw_landscape_logo(beat.flash_beat);
 }
 
-void draw_landscape_logo(double flash_beat) {
+void draw_landscape_logo(double flash_beat, const TextureInfo& logo) {
     glPushMatrix();
     glLineWidth(16.0f);
     glTranslated(-0.5, -0.36, 0.8);
@@ -57,6 +63,6 @@ void draw_landscape_logo(double flash_beat) {
 
     glPushMatrix();
     glTranslated(0.0, 1.0, 0.0);
-    draw_logo();
+    draw_logo(logo);
     glPopMatrix();
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "core/assets.hpp"
 #include "core/types.hpp"
 #include "text/scroller.hpp"
 
@@ -7,7 +8,12 @@ void advance_floor(double& field_scroll);
 
 // The logo as the landscape holds it above the horizon: the outline, 16 wide in the pulse colour
 // (green channel = flash_beat), and the image over it.
-void draw_landscape_logo(double flash_beat);
+void draw_landscape_logo(double flash_beat, const TextureInfo& logo);
 
-// Raw beat 57.2 and later.
-void draw_landscape(const BeatState& beat, double field_scroll, ScrollerTrack& lower, ScrollerTrack& upper);
+// What the scrollers stand in front of: the floor in the pulse colour, the sky with the horizon
+// line, the rear mountains.
+void draw_landscape_backdrop(const BeatState& beat, double field_scroll);
+
+// The landscape row: the backdrop, both scroller tracks, the front mountains, the logo.
+void draw_landscape(const BeatState& beat, double field_scroll, const ScrollerTrack& lower,
+                    const ScrollerTrack& upper, const TextImages& text, const TextureInfo& logo);

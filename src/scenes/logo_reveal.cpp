@@ -1,7 +1,7 @@
 #include "scenes/logo_reveal.hpp"
 
-#include "app/beat_clock.hpp"
 #include "core/gl.hpp"
+#include "core/timeline.hpp"
 #include "geometry/logo.hpp"
 
 void draw_flashscreen(double alpha) {
@@ -18,8 +18,7 @@ void draw_flashscreen(double alpha) {
 }
 
 void draw_logo_reveal(const BeatState& beat) {
-    const long rounded = rounded_beat(beat);
-    if (rounded < 26 || rounded > 56) return;
+    if (!cue_holds(Cue::logo_reveal, beat)) return;
     glBindTexture(GL_TEXTURE_2D, 0);
     const double scene_interp = 1.0 - (beat.current_beat - 26.0) / 31.0;
     glPushMatrix();
@@ -34,12 +33,14 @@ void draw_logo_reveal(const BeatState& beat) {
     glPopMatrix();
 }
 
-void draw_flash(const BeatState& beat, double& flash_screen) {
-    const long rounded = rounded_beat(beat);
-    if (rounded < 57 || rounded > 58) return;
-    glPushMatrix();
+void fade_flash(double& flash_screen, const BeatState& beat) {
     // Once below zero the value stays: the flash plays at most once per run.
-    if (flash_screen >= 0.0) flash_screen -= 0.1;
+    if (cue_holds(Cue::flash, beat) && flash_screen >= 0.0) flash_screen -= 0.1;
+}
+
+void draw_flash(const BeatState& beat, double flash_screen) {
+    if (!cue_holds(Cue::flash, beat)) return;
+    glPushMatrix();
     draw_flashscreen(flash_screen);
     glPopMatrix();
 }

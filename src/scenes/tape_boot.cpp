@@ -2,11 +2,12 @@
 
 #include <array>
 
-#include "app/beat_clock.hpp"
+#include "core/beat_clock.hpp"
 #include "core/gl.hpp"
+#include "core/timeline.hpp"
 #include "text/text_image.hpp"
 
-void draw_fake_vhs(double posx, double posy, double posz, const std::string& textString) {
+void draw_fake_vhs(double posx, double posy, double posz, const RgbaImage& text) {
     glColor3d(0.0, 0.0, 0.88);
     glBegin(GL_QUADS);
     glVertex3d(-3.68, -2.0, 0.0);
@@ -14,12 +15,11 @@ void draw_fake_vhs(double posx, double posy, double posz, const std::string& tex
     glVertex3d(3.68, 2.0, 0.0);
     glVertex3d(-3.68, 2.0, 0.0);
     glEnd();
-    draw_text_block(font_vcr, textString, TextMode::boxed, posx, posy, posz);
+    draw_rgba_image(text, posx, posy, posz);
 }
 
-// The same face and size as the tape screen's own font, so that one open font serves both.
-void draw_fake_vhs_playtext(double posx, double posy, double posz, const std::string& textString) {
-    draw_text_block(font_vcr, textString, TextMode::boxed, posx, posy, posz);
+void draw_fake_vhs_playtext(double posx, double posy, double posz, const RgbaImage& text) {
+    draw_rgba_image(text, posx, posy, posz);
 }
 
 std::string tape_status_line(long rounded) {
@@ -33,21 +33,36 @@ std::string tape_status_line(long rounded) {
     return lines[static_cast<std::size_t>(rounded)];
 }
 
-void draw_tape_boot(const BeatState& beat) {
-    const long rounded = rounded_beat(beat);
+std::string image_tape_texts(TTF_Font* face, TextImages& out) {
+    // The same face and size serve the tape screen and the cards.
+    auto image = [&](const std::string& text, RgbaImage& to) {
+        to = render_text_image(face, text, TextMode::boxed);
+        return to.width > 0;
+    };
+    for (std::size_t k = 0; k < out.tape_status.size(); ++k) {
+        if (!image(tape_status_line(static_cast<long>(k)), out.tape_status[k])) return TTF_GetError();
+    }
+    if (!image(play_legend_text, out.play_legend)) return TTF_GetError();
+    for (std::size_t k = 0; k < out.title_cards.size(); ++k) {
+        if (!image(title_card_texts[k], out.title_cards[k])) return TTF_GetError();
+    }
+    return {};
+}
+
+void draw_tape_boot(const BeatState& beat, const TextImages& text) {
     glPushMatrix();
-    if (rounded >= 0 && rounded <= 10) {
-        draw_fake_vhs(-3.54, -1.2, 0.0, tape_status_line(rounded));
-        if (rounded >= 1 && rounded <= 8) draw_fake_vhs_playtext(-3.54, 1.2, 0.0, "PLAY >");
+    const auto line = static_cast<std::size_t>(rounded_beat(beat));
+    if (cue_holds(Cue::tape_boot, beat) && line < text.tape_status.size()) {
+        draw_fake_vhs(-3.54, -1.2, 0.0, text.tape_status[line]);
+        if (cue_holds(Cue::play_legend, beat)) draw_fake_vhs_playtext(-3.54, 1.2, 0.0, text.play_legend);
     }
     glPopMatrix();
 }
 
-void draw_title_cards(const BeatState& beat) {
-    const long rounded = rounded_beat(beat);
-    if (rounded < 10 || rounded > 25) return;
+void draw_title_cards(const BeatState& beat, const TextImages& text) {
+    if (!cue_holds(Cue::title_cards, beat)) return;
     glPushMatrix();
-    draw_fake_vhs_playtext(-1.4, 0.2, 0.0, "ZUNO - TELMOVARA");
-    draw_fake_vhs_playtext(-2.6, 0.0, 0.0, "PROUDLY POWERED BY PULSOMAT(TM)(R)");
+    draw_fake_vhs_playtext(-1.4, 0.2, 0.0, text.title_cards[0]);
+    draw_fake_vhs_playtext(-2.6, 0.0, 0.0, text.title_cards[1]);
     glPopMatrix();
 }

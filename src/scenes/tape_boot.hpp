@@ -1,13 +1,25 @@
 #pragma once
 #include <string>
 
+#include <SDL_ttf.h>
+
+#include "core/assets.hpp"
 #include "core/types.hpp"
 
-void draw_fake_vhs(double posx, double posy, double posz, const std::string& textString);
-void draw_fake_vhs_playtext(double posx, double posy, double posz, const std::string& textString);
+inline constexpr const char* play_legend_text = "PLAY >";
+inline constexpr const char* title_card_texts[2] = {"ZUNO - TELMOVARA", "PROUDLY POWERED BY PULSOMAT(TM)(R)"};
 
 // Status line of the boot screen for a rounded beat; empty outside 0..10.
 std::string tape_status_line(long rounded);
 
-void draw_tape_boot(const BeatState& beat);    // rounded 0..10
-void draw_title_cards(const BeatState& beat);  // rounded 10..25
+// Images the status lines, "PLAY >" and the title cards with `face` in boxed mode.
+// Returns an empty string, or the reason it could not.
+std::string image_tape_texts(TTF_Font* face, TextImages& out);
+
+// The tape screen quad, then the imaged text at the raster position.
+void draw_fake_vhs(double posx, double posy, double posz, const RgbaImage& text);
+// The imaged text alone at the raster position.
+void draw_fake_vhs_playtext(double posx, double posy, double posz, const RgbaImage& text);
+
+void draw_tape_boot(const BeatState& beat, const TextImages& text);    // the tape_boot and play_legend rows
+void draw_title_cards(const BeatState& beat, const TextImages& text);  // the title_cards row

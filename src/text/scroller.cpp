@@ -1,15 +1,20 @@
 #include "text/scroller.hpp"
 
-#include <SDL.h>
+#include <algorithm>
 
-#include "app/beat_clock.hpp"
+#include "core/beat_clock.hpp"
 #include "core/gl.hpp"
+#include "core/timeline.hpp"
 #include "text/text_image.hpp"
 
 namespace {
 
 // Leading spaces carry each message in from beyond the right edge of the screen.
 std::string lead(int spaces, const char* text) { return std::string(static_cast<std::size_t>(spaces), ' ') + text; }
+
+// The window is this wide; a valid raster position lies inside it, so image columns past this
+// many land beyond its right edge and the GL would only clip them.
+constexpr int window_width = 1920;
 
 }  // namespace
 
@@ -33,47 +38,63 @@ const ScrollerMessages scroll_text2 = {
     lead(200, ""),
 };
 
-ScrollerTrack make_lower_track() { return ScrollerTrack{&scroll_text, 0, 0, -9.94, 1.0, -8.5}; }
-ScrollerTrack make_upper_track() { return ScrollerTrack{&scroll_text2, 0, 0, -9.94, 4.68, -8.5}; }
+ScrollerTrack make_lower_track() { return ScrollerTrack{&scroll_text, 0, 0, -9.94, 1.0, -8.5, false}; }
+ScrollerTrack make_upper_track() { return ScrollerTrack{&scroll_text2, 0, 0, -9.94, 4.68, -8.5, false}; }
 
-int draw_scroller(double posx, double posy, double posz, const std::string& textString, int scroll_value) {
-    SDL_Surface* surface = render_text_surface(font, textString, TextMode::see_through);
-    const int width = surface != nullptr ? surface->w : 0;  // empty text has no image and no width
+std::string image_messages(TTF_Font* face, const ScrollerMessages& messages, MessageImages& out) {
+    for (std::size_t i = 0; i < messages.size(); ++i) {
+        int height = 0;
+        if (TTF_SizeUTF8(face, messages[i].c_str(), &out.width[i], &height) != 0) return TTF_GetError();
+        out.image[i] = render_text_image(face, messages[i], TextMode::see_through);
+        if (out.image[i].width == 0 && !messages[i].empty()) return TTF_GetError();
+    }
+    return {};
+}
 
+void advance_scrollers(ScrollerTrack& lower, ScrollerTrack& upper, const BeatState& beat) {
+    if (cue_holds(Cue::scroller_advance, beat)) {
+        lower.offset += 5;
+        upper.offset += 5;
+    }
+}
+
+void step_scroller_track(ScrollerTrack& track, const std::array<int, 4>& widths) {
+    track.ran_out = track.offset >= widths[static_cast<std::size_t>(track.index)];
+    if (!track.ran_out) return;
+    track.offset = 0;
+    const int last = static_cast<int>(widths.size()) - 1;
+    track.index = track.index < last ? track.index + 1 : 0;
+}
+
+int draw_scroller(double posx, double posy, double posz, const RgbaImage& text, int scroll_value) {
     glRasterPos3d(posx, 0.04, posz);
     // Hard-edged glyphs; stays on for the rest of the run.
     glEnable(GL_ALPHA_TEST);
     glAlphaFunc(GL_GREATER, scroller_alpha_ref);
+    if (scroll_value >= text.width) return 0;
 
-    if (scroll_value >= width) {
-        if (surface != nullptr) SDL_FreeSurface(surface);
-        return 0;
-    }
-    // The text moves by cutting columns off its left; the remainder is drawn from a fixed point.
-    const int row = static_cast<int>(posy);
-    const RgbaImage visible = crop_to_rgba(surface, scroll_value, row, width - scroll_value, surface->h);
-    SDL_FreeSurface(surface);
-    if (visible.width > 0 && visible.height > 0) {
+    // The text moves by cutting columns off its left; the remainder is drawn from a fixed point,
+    // straight out of the kept image: the GL skips the cut columns and rows itself.
+    const int first_column = std::max(scroll_value, 0);
+    const int top_rows_cut = std::clamp(static_cast<int>(posy), 0, text.height);
+    const int columns = std::min(text.width - first_column, window_width);
+    const int rows = text.height - top_rows_cut;  // rows run bottom-up: the top ones are the last
+    if (columns > 0 && rows > 0) {
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glDrawPixels(visible.width, visible.height, GL_RGBA, GL_UNSIGNED_BYTE, visible.pixels.data());
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, text.width);
+        glPixelStorei(GL_UNPACK_SKIP_PIXELS, first_column);
+        glDrawPixels(columns, rows, GL_RGBA, GL_UNSIGNED_BYTE, text.pixels.data());
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
     }
     return 1;
 }
 
-void draw_scroller_track(ScrollerTrack& track) {
+void draw_scroller_track(const ScrollerTrack& track, const MessageImages& images) {
+    static const RgbaImage nothing;
     glPushMatrix();
     glTranslated(track.tx, track.ty, track.tz);
-    if (draw_scroller(0.0, 0.6, 0.0, (*track.messages)[track.index], track.offset) == 0) {
-        track.offset = 0;
-        const int last = static_cast<int>(track.messages->size()) - 1;
-        track.index = track.index < last ? track.index + 1 : 0;
-    }
+    draw_scroller(0.0, 0.6, 0.0, track.ran_out ? nothing : images.image[static_cast<std::size_t>(track.index)],
+                  track.offset);
     glPopMatrix();
-}
-
-void advance_scrollers(ScrollerTrack& lower, ScrollerTrack& upper, const BeatState& beat) {
-    if (rounded_beat(beat) >= 58) {
-        lower.offset += 5;
-        upper.offset += 5;
-    }
 }

@@ -2,6 +2,9 @@
 #include <array>
 #include <string>
 
+#include <SDL_ttf.h>
+
+#include "core/assets.hpp"
 #include "core/types.hpp"
 
 using ScrollerMessages = std::array<std::string, 4>;
@@ -11,9 +14,11 @@ extern const ScrollerMessages scroll_text2;  // upper track
 
 struct ScrollerTrack {
     const ScrollerMessages* messages = nullptr;
-    int index = 0;   // current message (scroll_txtnum / scroll_txtnum2)
-    int offset = 0;  // pixels cut from the left of the message (txt_scroll / txt_scroll2)
+    int index = 0;   // current message
+    int offset = 0;  // pixels cut from the left of the message
     double tx = 0.0, ty = 0.0, tz = 0.0;  // translation of the track
+    bool ran_out = false;  // the message ran out in this frame: the track shows nothing in it
+    bool operator==(const ScrollerTrack&) const = default;
 };
 
 ScrollerTrack make_lower_track();  // scroll_text at (-9.94, 1.0, -8.5)
@@ -24,11 +29,22 @@ ScrollerTrack make_upper_track();  // scroll_text2 at (-9.94, 4.68, -8.5)
 // (llvmpipe) round 0.5 up to 128 and would then cut coverage 128 as well.
 constexpr float scroller_alpha_ref = 0.499f;
 
-// Draws textString from column scroll_value on; 0 once the message has run out, else 1.
-int draw_scroller(double posx, double posy, double posz, const std::string& textString, int scroll_value);
+// Images one track's messages with `face` (see-through) and measures them with the font library.
+// Returns an empty string, or the reason it could not.
+std::string image_messages(TTF_Font* face, const ScrollerMessages& messages, MessageImages& out);
 
-// Draws one track under its translation and moves it to the next message when the current one ends.
-void draw_scroller_track(ScrollerTrack& track);
-
-// From rounded beat 58 on both offsets move 5 pixels per frame.
+// The frame step's part, no GL: from rounded beat 58 on both offsets move 5 pixels per frame.
 void advance_scrollers(ScrollerTrack& lower, ScrollerTrack& upper, const BeatState& beat);
+
+// The frame step's part in every landscape frame, no GL: a message whose offset has reached its
+// width has run out; the track then shows nothing in this frame and starts the next message
+// (after the last, the first) at offset 0.
+void step_scroller_track(ScrollerTrack& track, const std::array<int, 4>& widths);
+
+// Draws an imaged text from column scroll_value on, its lower-left corner at the raster position
+// (posx, 0.04, posz); rows are cut from the top by posy truncated. Switches the alpha test on
+// (it then stays on: LastingSwitches). Returns 0 once the text has run out, else 1.
+int draw_scroller(double posx, double posy, double posz, const RgbaImage& text, int scroll_value);
+
+// Draws one track under its translation; nothing in the frame in which its message ran out.
+void draw_scroller_track(const ScrollerTrack& track, const MessageImages& images);

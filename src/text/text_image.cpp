@@ -5,9 +5,6 @@
 
 #include "core/gl.hpp"
 
-TTF_Font* font = nullptr;
-TTF_Font* font_vcr = nullptr;
-
 namespace {
 
 // Opaque white for both modes: SDL_ttf 2.20 multiplies the foreground's alpha into the coverage

@@ -5,10 +5,6 @@
 
 #include "core/types.hpp"
 
-// Open fonts, set at start-up and read by the drawing functions.
-extern TTF_Font* font;      // scrollers, "data/rocketrinder.ttf" at 64
-extern TTF_Font* font_vcr;  // tape screen, "data/vcr.ttf" at 64
-
 enum class TextMode {
     boxed,        // white glyphs on an opaque black box
     see_through,  // white, alpha = glyph coverage

@@ -1,9 +1,11 @@
-#include "app/beat_clock.hpp"
+#include "core/beat_clock.hpp"
 
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <system_error>
+
+#include "core/timeline.hpp"
 
 BeatState compute_beat_state(double current_millis) {
     BeatState beat;
@@ -16,11 +18,7 @@ BeatState compute_beat_state(double current_millis) {
     return beat;
 }
 
-double flash_beat_for(const BeatState& beat) {
-    const double b = beat.current_beat;
-    if ((b >= 88.0 && b <= 217.0) || (b >= 280.0 && b <= 329.0)) return beat.rvr_interbeat;
-    return 0.0;
-}
+double flash_beat_for(const BeatState& beat) { return cue_holds(Cue::pulse, beat) ? beat.rvr_interbeat : 0.0; }
 
 long rounded_beat(double current_beat) {
     // Ties go to the even integer whatever the FPU's rounding mode is.

@@ -6,13 +6,13 @@
 
 constexpr double bpm = 100.0;
 constexpr double bpm_sync = 0.1;        // beats subtracted from every computed beat (60 ms)
-constexpr long end_beat = 360;          // the run ends when the rounded beat reaches this
+constexpr long end_beat = 360;          // the timeline's sequence_end: the rounded beat reaching it ends the run
 constexpr double skip_step_ms = 4000.0; // what S takes off ts_start
 
 // Time values for a moment current_millis after ts_start; flash_beat is left at 0.
 BeatState compute_beat_state(double current_millis);
 
-// flash_beat's rule: rvr_interbeat inside raw beats 88..217 and 280..329 (inclusive), else 0.
+// flash_beat's rule: rvr_interbeat inside the pulse windows of the timeline, else 0.
 double flash_beat_for(const BeatState& beat);
 
 // current_beat rounded to the nearest integer, ties to the even integer.

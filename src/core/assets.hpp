@@ -1,0 +1,44 @@
+#pragma once
+// What start-up loads and the frames only read: the fonts, every text already imaged, the logo
+// texture and the tape-effect program. One value, made by start_up and passed to whatever draws.
+#include <array>
+
+#include <SDL_ttf.h>
+
+#include "core/gl.hpp"
+#include "core/types.hpp"
+
+// The tape-effect program and the texture that receives each captured frame.
+struct TapePass {
+    GLuint immediate_tex = 0;  // receives each captured frame
+    GLuint program_ref = 0;
+    GLint uTime = -1;          // "beat"
+    GLint uTex = -1;           // "tex"
+    GLint uResolution = -1;    // "resolution"
+    GLint uDistortion = -1;    // "distortion"
+};
+
+// One scroller's four messages, imaged once, and their widths as the font library measures them
+// (the width is what ends a message: see step_scroller_track).
+struct MessageImages {
+    std::array<RgbaImage, 4> image;
+    std::array<int, 4> width{};
+};
+
+// Every text the intro shows, rendered once at start-up and drawn from these images ever after:
+// the same pixels as rendering it anew in every frame.
+struct TextImages {
+    std::array<RgbaImage, 11> tape_status;  // boxed, the status line of rounded beats 0..10
+    RgbaImage play_legend;                  // boxed "PLAY >"
+    std::array<RgbaImage, 2> title_cards;   // boxed, in drawing order
+    MessageImages lower;                    // see-through, the lower scroller's messages
+    MessageImages upper;                    // see-through, the upper scroller's messages
+};
+
+struct Assets {
+    TTF_Font* font = nullptr;      // scrollers: "data/rocketrinder.ttf" at 64
+    TTF_Font* font_vcr = nullptr;  // tape screen: "data/vcr.ttf" at 64
+    TextImages text;
+    TextureInfo logo_tex;          // "data/zunologo.png"
+    TapePass pass;
+};

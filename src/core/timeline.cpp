@@ -1,0 +1,23 @@
+#include "core/timeline.hpp"
+
+#include "core/beat_clock.hpp"
+
+bool in_window(const BeatWindow& window, const BeatState& beat) {
+    const double b = window.scale == BeatScale::rounded ? static_cast<double>(rounded_beat(beat)) : beat.current_beat;
+    if (b < window.first) return false;
+    return window.last_included ? b <= window.last : b < window.last;
+}
+
+bool cue_holds(Cue cue, const BeatState& beat) {
+    for (const TimelineRow& row : timeline) {
+        if (row.cue == cue && in_window(row.window, beat)) return true;
+    }
+    return false;
+}
+
+const TimelineRow& timeline_row(Cue cue) {
+    for (const TimelineRow& row : timeline) {
+        if (row.cue == cue) return row;
+    }
+    return timeline[0];  // every cue has a row; the tests check it
+}
