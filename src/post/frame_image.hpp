@@ -9,5 +9,6 @@
 // The back buffer's pixels in [x, x + width) x [y, y + height) as RGBA, bottom row first.
 RgbaImage read_back_buffer(int x = 0, int y = 0, int width = capture_width, int height = capture_height);
 
-// Writes a bottom-up RGBA image as PNG. Returns an empty string, or the reason it could not.
+// Writes a bottom-up RGBA image as PNG; empty string or the reason it failed. A file that could
+// not be written whole (full disk, closed pipe) is a failure.
 std::string write_png(const RgbaImage& image, const std::string& path);

@@ -6,17 +6,18 @@
 #include <iostream>
 #include <vector>
 
-#include "app/beat_clock.hpp"
+#include "core/beat_clock.hpp"
 #include "core/gl.hpp"
 #include "geometry/landscape_shapes.hpp"
-#include "geometry/logo.hpp"
 #include "offline_run.hpp"
+#include "post/tape_pass.hpp"
 #include "probe.hpp"
+#include "scenes/landscape.hpp"
 #include "text/scroller.hpp"
 #include "text/text_image.hpp"
 
-// Ways to draw the same pixels for less, each timed against what the intro does and checked
-// pixel for pixel against it. Nothing here is used by the intro; these are measurements.
+// Other ways to draw the same pixels, each timed against the intro's own functions and checked
+// pixel for pixel against their output. Nothing here is used by the intro; these are measurements.
 
 namespace {
 
@@ -101,7 +102,8 @@ GLuint plain_program() {
 }
 
 // The pass as the intro runs it, with the changes a variant names.
-void run_pass_variant(const TapePass& pass, const BeatState& beat, const PassVariant& v) {
+void run_pass_variant(const Assets& assets, const BeatState& beat, const PassVariant& v) {
+    const TapePass& pass = assets.pass;
     glBindTexture(GL_TEXTURE_2D, pass.immediate_tex);
     glReadBuffer(GL_BACK);
     if (v.transfer == Transfer::copy_sub_image) {
@@ -133,7 +135,7 @@ void run_pass_variant(const TapePass& pass, const BeatState& beat, const PassVar
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, pass.immediate_tex);
     glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, logo_tex.texture);
+    glBindTexture(GL_TEXTURE_2D, assets.logo_tex.texture);
     if (v.plain_shader) {
         glUniform1i(glGetUniformLocation(program, "tex"), 0);
         glUniform2f(glGetUniformLocation(program, "resolution"), 1920.0f, 1080.0f);
@@ -160,75 +162,53 @@ void run_pass_variant(const TapePass& pass, const BeatState& beat, const PassVar
 
 // ---- The scrollers ------------------------------------------------------------------------------
 
-// A track drawn as the intro draws it, but converting only the columns that reach the screen
-// and, with `cached`, imaging the message once instead of every frame.
-void draw_track_variant(const ScrollerTrack& track, SDL_Surface* cached) {
+// A track as it was drawn before the messages were imaged once: the message rendered and the
+// visible remainder converted in every frame. Its pixels must be the intro's own.
+void draw_track_imaged_each_frame(const ScrollerTrack& track, TTF_Font* face) {
     glPushMatrix();
     glTranslated(track.tx, track.ty, track.tz);
-    SDL_Surface* surface = cached != nullptr ? cached
-                                             : render_text_surface(font, (*track.messages)[track.index],
-                                                                   TextMode::see_through);
+    SDL_Surface* surface = render_text_surface(face, (*track.messages)[track.index], TextMode::see_through);
     const int width = surface != nullptr ? surface->w : 0;
     glRasterPos3d(0.0, 0.04, 0.0);
     glEnable(GL_ALPHA_TEST);
     glAlphaFunc(GL_GREATER, scroller_alpha_ref);
-    if (track.offset < width) {
-        GLfloat raster[4];
-        glGetFloatv(GL_CURRENT_RASTER_POSITION, raster);
-        // Columns right of the window are clipped by the GL anyway; keep two spare.
-        const int on_screen = std::max(0, capture_width - static_cast<int>(std::floor(raster[0])) + 2);
-        const RgbaImage visible =
-            crop_to_rgba(surface, track.offset, 0, std::min(width - track.offset, on_screen), surface->h);
+    if (!track.ran_out && track.offset < width) {
+        const RgbaImage visible = crop_to_rgba(surface, track.offset, 0, width - track.offset, surface->h);
         if (visible.width > 0 && visible.height > 0) {
             glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
             glDrawPixels(visible.width, visible.height, GL_RGBA, GL_UNSIGNED_BYTE, visible.pixels.data());
         }
     }
-    if (cached == nullptr && surface != nullptr) SDL_FreeSurface(surface);
+    if (surface != nullptr) SDL_FreeSurface(surface);
     glPopMatrix();
 }
 
 // ---- The landscape's opaque shapes --------------------------------------------------------------
 
-// The landscape's shapes up to the scrollers, as the scene places them; with `opaque` blending is
-// off for them (their colours all have alpha 1, so blending gives back the source colour).
+// The landscape's shapes around the scrollers, drawn by the scene's own functions; with `opaque`
+// blending is off for them (their colours all have alpha 1, so blending gives back the source colour).
 void draw_landscape_shapes(const BeatState& beat, double field_scroll, bool opaque) {
     const GLboolean blend = glIsEnabled(GL_BLEND);
     if (opaque) glDisable(GL_BLEND);
-    glPushMatrix();
-    glColor3d(0.87, 0 + beat.flash_beat, 0.87);
-    glRotated(100.0, 200.0, 0.0, 0.0);
-    glTranslated(-40.0, field_scroll, 0.0);
-    draw_floor();
-    glPopMatrix();
-    glPushMatrix();
-    draw_sunset();
-    glBegin(GL_LINES);
-    glColor3d(1.0, 0.0, 1.0);
-    glVertex3d(3.7, 0.4, 0.0);
-    glVertex3d(-3.7, 0.4, 0.0);
-    glEnd();
-    glPopMatrix();
-    glPushMatrix();
-    draw_mountains_back();
-    glPopMatrix();
+    draw_landscape_backdrop(beat, field_scroll);
     glPushMatrix();
     draw_mountains_front();
     glPopMatrix();
     if (blend) glEnable(GL_BLEND);
 }
 
-bool same_frame(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) { return a == b; }
+bool same_frame(const RgbaImage& a, const RgbaImage& b) { return a.pixels == b.pixels; }
 
 }  // namespace
 
-void measure_alternatives(LoopState& state, const TapePass& pass, int samples, int fps) {
-    std::vector<std::uint8_t> reference, candidate;
+void measure_alternatives(LoopState& state, const Assets& assets, int samples, int fps) {
+    RgbaImage reference, candidate;
 
     // The landscape with both scrollers running, blending and the alpha test on.
     const long first = first_frame_at(120.0, fps);
-    skip_frames(state, pass, 0, first, fps);
+    skip_frames(state, assets, 0, first, fps);
 
+    // The first is the intro's own pass (run_tape_pass); the others change one thing each.
     const PassVariant variants[] = {
         {"pass.as_is", Transfer::read_rgba, false, true},
         {"pass.read_bgra", Transfer::read_bgra, false, true},
@@ -241,52 +221,49 @@ void measure_alternatives(LoopState& state, const TapePass& pass, int samples, i
     };
     std::vector<Timing> pass_ms(std::size(variants));
     std::vector<bool> pass_same(std::size(variants), true);
-    Timing track_ms[3];
-    bool track_same[3] = {true, true, true};
+    Timing track_ms[2];
+    bool track_same = true;
     Timing shapes_ms[2];
     bool shapes_same = true;
 
     for (int k = 0; k < samples; ++k) {
         const long n = first + k;
         const std::uint32_t ticks = set_fake_clock(state, frame_millis(n, fps));
-        run_frame(state, pass, ticks, {});  // moves the run on, as the intro would
+        run_frame(state, assets, ticks, {});  // moves the run on, as the intro would
         const BeatState beat = state.beat;
 
         // The pass, on the same freshly drawn scene each time.
         for (std::size_t v = 0; v < std::size(variants); ++v) {
-            LoopState copy = state;
-            draw_scenes(copy, beat);
+            draw_scenes(state, assets);
             pass_ms[v].start();
-            run_pass_variant(pass, beat, variants[v]);
+            if (v == 0)
+                run_tape_pass(assets, beat);
+            else
+                run_pass_variant(assets, beat, variants[v]);
             pass_ms[v].stop();
             if (k == 0) {
-                read_frame(v == 0 ? reference : candidate);
+                (v == 0 ? reference : candidate) = read_back_buffer();
                 if (v > 0) pass_same[v] = same_frame(reference, candidate);
             }
         }
 
-        // Both scroller tracks: as the intro draws them, cropped to the screen, and from an image kept.
-        SDL_Surface* kept[2] = {
-            render_text_surface(font, (*state.scroll_lower.messages)[state.scroll_lower.index], TextMode::see_through),
-            render_text_surface(font, (*state.scroll_upper.messages)[state.scroll_upper.index], TextMode::see_through)};
-        for (int v = 0; v < 3; ++v) {
-            ScrollerTrack lower = state.scroll_lower, upper = state.scroll_upper;
+        // Both scroller tracks: as the intro draws them, and imaged anew in every frame.
+        for (int v = 0; v < 2; ++v) {
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             track_ms[v].start();
             if (v == 0) {
-                draw_scroller_track(lower);
-                draw_scroller_track(upper);
+                draw_scroller_track(state.scroll_lower, assets.text.lower);
+                draw_scroller_track(state.scroll_upper, assets.text.upper);
             } else {
-                draw_track_variant(lower, v == 2 ? kept[0] : nullptr);
-                draw_track_variant(upper, v == 2 ? kept[1] : nullptr);
+                draw_track_imaged_each_frame(state.scroll_lower, assets.font);
+                draw_track_imaged_each_frame(state.scroll_upper, assets.font);
             }
             track_ms[v].stop();
             if (k == 0) {
-                read_frame(v == 0 ? reference : candidate);
-                if (v > 0) track_same[v] = same_frame(reference, candidate);
+                (v == 0 ? reference : candidate) = read_back_buffer();
+                if (v > 0) track_same = same_frame(reference, candidate);
             }
         }
-        for (SDL_Surface* s : kept) SDL_FreeSurface(s);
 
         // The opaque shapes of the landscape, blended (as drawn) and not.
         for (int v = 0; v < 2; ++v) {
@@ -295,7 +272,7 @@ void measure_alternatives(LoopState& state, const TapePass& pass, int samples, i
             draw_landscape_shapes(beat, state.field_scroll, v == 1);
             shapes_ms[v].stop();
             if (k == 0) {
-                read_frame(v == 0 ? reference : candidate);
+                (v == 0 ? reference : candidate) = read_back_buffer();
                 if (v == 1) shapes_same = same_frame(reference, candidate);
             }
         }
@@ -306,8 +283,7 @@ void measure_alternatives(LoopState& state, const TapePass& pass, int samples, i
         report(variants[v].name, pass_ms[v],
                v == 0 ? nullptr : variants[v].plain_shader ? "different_by_intent" : verdict(pass_same[v]));
     report("scrollers.as_is", track_ms[0], nullptr);
-    report("scrollers.cropped_to_screen", track_ms[1], verdict(track_same[1]));
-    report("scrollers.cropped_and_kept", track_ms[2], verdict(track_same[2]));
+    report("scrollers.imaged_each_frame", track_ms[1], verdict(track_same));
     report("shapes.blended", shapes_ms[0], nullptr);
     report("shapes.opaque", shapes_ms[1], verdict(shapes_same));
 }

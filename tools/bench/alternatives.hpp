@@ -4,4 +4,4 @@
 
 // Times cheaper ways to draw the same pixels as the landscape's tape pass, scrollers and shapes,
 // checks each against the intro's own output, and prints "figure alt.NAME=MS ms identical|DIFFERENT".
-void measure_alternatives(LoopState& state, const TapePass& pass, int samples, int fps);
+void measure_alternatives(LoopState& state, const Assets& assets, int samples, int fps);

@@ -18,9 +18,10 @@
 #include <unistd.h>
 
 #include "alternatives.hpp"
-#include "app/beat_clock.hpp"
 #include "app/platform.hpp"
+#include "core/beat_clock.hpp"
 #include "core/gl.hpp"
+#include "core/timeline.hpp"
 #include "offline_run.hpp"
 #include "probe.hpp"
 
@@ -140,29 +141,29 @@ int startup_child() {
     const std::int64_t at_main = monotonic_ns();
     AppContext app;
     LoopState state;
-    TapePass pass;
-    if (!start_offline(app, state, pass)) return 1;
+    Assets assets;
+    if (!start_offline(app, state, assets)) return 1;
     const std::int64_t ready = monotonic_ns();
     std::vector<SDL_Event> events;
     SDL_Event event;
     while (SDL_PollEvent(&event)) events.push_back(event);
-    run_frame(state, pass, SDL_GetTicks(), events);
+    run_frame(state, assets, SDL_GetTicks(), events);
     SDL_GL_SwapWindow(app.window);
     glFinish();
     const std::int64_t first_frame = monotonic_ns();
     const double first_frame_ms = (first_frame - ready) / 1e6;
-    const double steps_7_13_ms = ms_between(probe.first_font_open, probe.play_music);
+    const double fonts_to_music_ms = ms_between(probe.first_font_open, probe.play_music);
     const double ticks_lead_ms = static_cast<double>(probe.play_music_ticks) - state.ts_start;
-    std::cout << "startup " << at_main << " " << ready << " " << first_frame << " " << fixed(steps_7_13_ms, 4) << " "
+    std::cout << "startup " << at_main << " " << ready << " " << first_frame << " " << fixed(fonts_to_music_ms, 4) << " "
               << fixed(ticks_lead_ms, 1) << " " << fixed(probe.image_load_ns / 1e6, 4) << " "
               << fixed(probe.shader_build_ns / 1e6, 4) << " " << fixed(first_frame_ms, 4) << " "
               << fixed(probe.font_open_ns / 1e6, 4) << " " << fixed(probe.show_window_ns / 1e6, 4) << std::endl;
-    shut_down(app);
+    shut_down(app, assets);
     return 0;
 }
 
 struct StartupSample {
-    double to_main_ms, start_up_ms, to_first_frame_ms, steps_7_13_ms, ticks_lead_ms;
+    double to_main_ms, start_up_ms, to_first_frame_ms, fonts_to_music_ms, ticks_lead_ms;
     double image_load_ms, shader_build_ms, first_frame_ms, font_open_ms, show_window_ms;
 };
 
@@ -222,13 +223,13 @@ struct Section {
     std::vector<double> read_ms, upload_ms, quad_ms;  // the floor's three parts
 };
 
-// The tape pass alone on an empty frame: the step-7 clear, capture, clears, shader quad.
-void time_floor(Section& s, const TapePass& pass, const BeatState& beat) {
+// The tape pass alone on an empty frame: the frame's first clear, capture, clears, shader quad.
+void time_floor(Section& s, const Assets& assets, const BeatState& beat) {
     probe.reset_frame();
     const double c0 = process_cpu_ms();
     const auto t0 = probe_clock::now();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    run_tape_pass(pass, beat);
+    run_tape_pass(assets, beat);
     glFinish();
     const auto t1 = probe_clock::now();
     s.floor_work_ms.push_back(process_cpu_ms() - c0);
@@ -245,7 +246,7 @@ struct RunResult {
     double wall_s = 0.0;
 };
 
-RunResult run_sequence(const BenchOptions& o, std::vector<Section>& sections, LoopState& state, const TapePass& pass,
+RunResult run_sequence(const BenchOptions& o, std::vector<Section>& sections, LoopState& state, const Assets& assets,
                        SDL_Window* window) {
     RunResult result;
     const auto run_start = probe_clock::now();
@@ -257,7 +258,7 @@ RunResult run_sequence(const BenchOptions& o, std::vector<Section>& sections, Lo
         const bool sampled = next < sections.size() && n >= sections[next].first;
         if (o.quick && !sampled) {
             if (next >= sections.size()) break;
-            skip_frames(state, pass, n, sections[next].first, fps);
+            skip_frames(state, assets, n, sections[next].first, fps);
             n = sections[next].first - 1;
             continue;
         }
@@ -265,7 +266,7 @@ RunResult run_sequence(const BenchOptions& o, std::vector<Section>& sections, Lo
         const std::uint32_t ticks = set_fake_clock(state, frame_millis(n, fps));
         const double c0 = process_cpu_ms();
         const auto t0 = probe_clock::now();
-        if (run_frame(state, pass, ticks, {}) != FrameOutcome::running) break;
+        if (run_frame(state, assets, ticks, {}) != FrameOutcome::running) break;
         glFinish();
         const auto t1 = probe_clock::now();
         const double c1 = process_cpu_ms();
@@ -295,38 +296,41 @@ RunResult run_sequence(const BenchOptions& o, std::vector<Section>& sections, Lo
         s.cpu_ms.push_back(before_capture - seen.draw_pixels_ns / 1e6);
         s.text_ms.push_back(seen.text_ns / 1e6);
         s.draw_pixels_ms.push_back(seen.draw_pixels_ns / 1e6);
-        time_floor(s, pass, state.beat);
+        time_floor(s, assets, state.beat);
     }
     result.wall_s = std::chrono::duration<double>(probe_clock::now() - run_start).count();
     return result;
 }
 
+// One section per scene of the timeline, named after its row, sampled from a beat well inside
+// the row's window (the flash: every frame of its window).
 std::vector<Section> make_sections(int samples) {
     const struct {
-        const char *name, *label;
+        Cue cue;
+        const char* label;
         double start_beat;
     } chosen[] = {
-        {"tape_boot", "tape boot", 2.0},      {"title_cards", "title cards", 12.0},
-        {"logo_reveal", "logo reveal", 40.0}, {"flash", "flash", 56.5},
-        {"landscape", "landscape", 120.0},    {"ball", "landscape + ball", 240.0},
+        {Cue::tape_boot, "tape boot", 2.0},      {Cue::title_cards, "title cards", 12.0},
+        {Cue::logo_reveal, "logo reveal", 40.0}, {Cue::flash, "flash", 0.0},
+        {Cue::landscape, "landscape", 120.0},    {Cue::ball, "landscape + ball", 240.0},
     };
     std::vector<Section> sections;
     for (const auto& c : chosen) {
+        const TimelineRow& row = timeline_row(c.cue);
         Section s;
-        s.name = c.name;
+        s.name = row.name;
         s.label = c.label;
         s.start_beat = c.start_beat;
-        sections.push_back(s);
-    }
-    for (Section& s : sections) {
         s.first = first_frame_at(s.start_beat, fps);
         s.stop = s.first + samples;
-        if (std::strcmp(s.name, "flash") == 0) {
-            // Every frame of the flash's window, rounded beats 57 and 58.
-            while (rounded_beat(compute_beat_state(frame_millis(s.first, fps))) < 57) ++s.first;
+        if (c.cue == Cue::flash) {
+            auto in_flash = [&](long n) { return in_window(row.window, compute_beat_state(frame_millis(n, fps))); };
+            s.first = first_frame_at(row.window.first - 1.0, fps);
+            while (!in_flash(s.first)) ++s.first;
             s.stop = s.first;
-            while (rounded_beat(compute_beat_state(frame_millis(s.stop, fps))) <= 58) ++s.stop;
+            while (in_flash(s.stop)) ++s.stop;
         }
+        sections.push_back(s);
     }
     return sections;
 }
@@ -370,10 +374,10 @@ int main(int argc, char** argv) {
     if (o.alternatives) {
         AppContext app;
         LoopState state;
-        TapePass pass;
-        if (!start_offline(app, state, pass)) return 1;
-        measure_alternatives(state, pass, o.samples, fps);
-        shut_down(app);
+        Assets assets;
+        if (!start_offline(app, state, assets)) return 1;
+        measure_alternatives(state, assets, o.samples, fps);
+        shut_down(app, assets);
         return finish_output();
     }
 
@@ -401,26 +405,26 @@ int main(int argc, char** argv) {
     const double to_first_frame = pick(&StartupSample::to_first_frame_ms);
     const double to_main = pick(&StartupSample::to_main_ms);
     const double start_up_ms = pick(&StartupSample::start_up_ms);
-    const double steps_7_13 = pick(&StartupSample::steps_7_13_ms);
+    const double fonts_to_music = pick(&StartupSample::fonts_to_music_ms);
     const double ticks_lead = pick(&StartupSample::ticks_lead_ms);
     const double image_load = pick(&StartupSample::image_load_ms);
     const double shader_build = pick(&StartupSample::shader_build_ms);
     const double first_frame_ms = pick(&StartupSample::first_frame_ms);
     const double font_open = pick(&StartupSample::font_open_ms);
     const double show_window = pick(&StartupSample::show_window_ms);
-    const double ahead = steps_7_13 - bpm_sync * 60000.0 / bpm;
+    const double ahead = fonts_to_music - bpm_sync * 60000.0 / bpm;
 
     AppContext app;
     LoopState state;
-    TapePass pass;
-    if (!start_offline(app, state, pass)) return 1;
+    Assets assets;
+    if (!start_offline(app, state, assets)) return 1;
     const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     const std::string gl_renderer = renderer != nullptr ? renderer : "unknown";
     std::vector<Section> sections = make_sections(o.samples);
     std::cerr << (o.quick ? "sampled frames of each section...\n" : "every frame of the sequence...\n");
-    const RunResult run = run_sequence(o, sections, state, pass, app.window);
+    const RunResult run = run_sequence(o, sections, state, assets, app.window);
     const long rss = peak_rss_kib();
-    shut_down(app);
+    shut_down(app, assets);
     if (quit_requested()) return finish_output();  // says so; no figures from a cut-short run
 
     // Figures, one per line.
@@ -432,12 +436,12 @@ int main(int argc, char** argv) {
     figure("startup.exec_to_main", to_main, "ms");
     figure("startup.start_up_call", start_up_ms, "ms");
     figure("startup.first_frame", first_frame_ms, "ms");
-    figure("startup.steps_7_13", steps_7_13, "ms", 3);
+    figure("startup.fonts_to_music", fonts_to_music, "ms", 3);
     figure("startup.logo_image_load", image_load, "ms", 3);
     figure("startup.shader_compile_link", shader_build, "ms", 3);
     figure("startup.font_open", font_open, "ms", 3);
     figure("startup.show_window", show_window, "ms", 3);
-    figure("startup.steps_7_13_in_ticks", ticks_lead, "ms", 0);
+    figure("startup.fonts_to_music_in_ticks", ticks_lead, "ms", 0);
     figure("startup.picture_ahead_of_music", ahead, "ms", 3);
     const Section* landscape = nullptr;
     for (const Section& s : sections) {
@@ -495,10 +499,10 @@ int main(int argc, char** argv) {
     std::cout << "start-up: " << fixed(to_first_frame, 1) << " ms from process start to the first frame ("
               << fixed(to_main, 1) << " ms to main, " << fixed(start_up_ms, 1) << " ms in start-up, "
               << fixed(first_frame_ms, 1) << " ms for the first frame)\n";
-    std::cout << "of steps 7-13: fonts " << fixed(font_open, 2) << " ms, logo image load " << fixed(image_load, 2)
+    std::cout << "from the fonts to the music: fonts " << fixed(font_open, 2) << " ms, logo image load " << fixed(image_load, 2)
               << " ms, shader compile and link " << fixed(shader_build, 2) << " ms, showing the window "
               << fixed(show_window, 2) << " ms\n";
-    std::cout << "steps 7-13 take " << fixed(steps_7_13, 2) << " ms; less the 60 ms of bpm_sync the picture runs "
+    std::cout << "fonts to music take " << fixed(fonts_to_music, 2) << " ms; less the 60 ms of bpm_sync the picture runs "
               << (ahead >= 0 ? "ahead of" : "behind") << " the music by " << fixed(std::fabs(ahead), 2) << " ms ("
               << fixed(ahead * bpm / 60000.0, 4) << " beat)\n";
     if (!o.quick) {

@@ -16,9 +16,9 @@ struct Probe {
     int read_pixels_calls = 0;
     probe_clock::time_point first_read_pixels{};  // where the tape pass begins
     // Start-up marks (set once).
-    probe_clock::time_point first_font_open{};  // step 7 begins
-    probe_clock::time_point play_music{};       // step 14 begins
-    std::uint32_t play_music_ticks = 0;         // SDL tick count at step 14
+    probe_clock::time_point first_font_open{};  // start-up opens the first font
+    probe_clock::time_point play_music{};       // start-up starts the music
+    std::uint32_t play_music_ticks = 0;         // SDL tick count as the music starts
     std::int64_t image_load_ns = 0;             // IMG_LoadTyped_RW: the logo decoded
     std::int64_t shader_build_ns = 0;           // glCompileShader + glLinkProgram
     std::int64_t font_open_ns = 0;              // TTF_OpenFontRW

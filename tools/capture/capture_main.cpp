@@ -13,8 +13,8 @@
 
 #include <SDL_mixer.h>
 
-#include "app/beat_clock.hpp"
 #include "app/platform.hpp"
+#include "core/beat_clock.hpp"
 #include "core/data_files.hpp"
 #include "capture_options.hpp"
 #include "encoder.hpp"
@@ -91,14 +91,12 @@ struct Progress {
     }
 };
 
-int capture_still(const CaptureOptions& options, LoopState& state, const TapePass& pass) {
+int capture_still(const CaptureOptions& options, LoopState& state, const Assets& assets) {
     const double millis = millis_for_beat(options.still_beat);
-    if (!skip_to_millis(state, pass, millis, options.fps)) return fail("the sequence ended before the still");
+    if (!skip_to_millis(state, assets, millis, options.fps)) return fail("the sequence ended before the still");
     const std::uint32_t ticks = set_fake_clock(state, millis);
-    if (run_frame(state, pass, ticks, {}) != FrameOutcome::running) return fail("the sequence ended before the still");
-    std::vector<std::uint8_t> pixels;
-    read_frame(pixels);
-    const RgbaImage image = shrink_image(pixels, capture_width, capture_height, options.shrink);
+    if (run_frame(state, assets, ticks, {}) != FrameOutcome::running) return fail("the sequence ended before the still");
+    const RgbaImage image = shrink_image(read_back_buffer(), options.shrink);
     if (std::string error = write_png(image, options.path); !error.empty()) return fail(options.path + ": " + error);
     if (!options.quiet)
         std::cerr << options.path << ": beat " << state.beat.current_beat << ", " << image.width << "x" << image.height
@@ -106,7 +104,7 @@ int capture_still(const CaptureOptions& options, LoopState& state, const TapePas
     return 0;
 }
 
-int capture_sequence(const CaptureOptions& options, LoopState& state, const TapePass& pass) {
+int capture_sequence(const CaptureOptions& options, LoopState& state, const Assets& assets) {
     const int fps = options.fps;
     const long first = first_frame_at(options.from_beat, fps);
     const long stop = std::min(end_frame(fps), first_frame_at(options.to_beat, fps));
@@ -127,34 +125,32 @@ int capture_sequence(const CaptureOptions& options, LoopState& state, const Tape
             return fail(error);
     }
 
-    if (!skip_frames(state, pass, 0, first, fps)) return fail("the sequence ended before --from");
+    if (!skip_frames(state, assets, 0, first, fps)) return fail("the sequence ended before --from");
 
     Progress progress{stop - first, options.quiet};
-    std::vector<std::uint8_t> pixels;
     for (long n = first; n < stop; ++n) {
         if (quit_requested()) {
             finish_encoder(encoder);
             return fail("interrupted; " + options.path + " is incomplete");
         }
         const std::uint32_t ticks = set_fake_clock(state, frame_millis(n, fps));
-        if (run_frame(state, pass, ticks, {}) != FrameOutcome::running) break;
+        if (run_frame(state, assets, ticks, {}) != FrameOutcome::running) break;
         // Nobody reads the window's events; keep the queue from filling.
         SDL_PumpEvents();
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-        read_frame(pixels);
+        const RgbaImage frame = read_back_buffer();
         if (options.output == CaptureOutput::frames) {
             char name[32];
             std::snprintf(name, sizeof name, "frame_%06ld.png", n);
             const std::string path = (std::filesystem::path(options.path) / name).string();
-            const RgbaImage image = options.shrink == 1 ? RgbaImage{capture_width, capture_height, pixels}
-                                                        : shrink_image(pixels, capture_width, capture_height, options.shrink);
+            const RgbaImage image = options.shrink == 1 ? frame : shrink_image(frame, options.shrink);
             if (std::string error = write_png(image, path); !error.empty()) return fail(path + ": " + error);
         } else {
             bool ok = false;
             if (options.shrink == 1) {
-                ok = write_to_encoder(encoder, pixels.data(), pixels.size());
+                ok = write_to_encoder(encoder, frame.pixels.data(), frame.pixels.size());
             } else {
-                const RgbaImage image = shrink_image(pixels, capture_width, capture_height, options.shrink);
+                const RgbaImage image = shrink_image(frame, options.shrink);
                 ok = write_to_encoder(encoder, image.pixels.data(), image.pixels.size());
             }
             if (!ok) {
@@ -210,13 +206,13 @@ int main(int argc, char** argv) {
 
     AppContext app;
     LoopState state;
-    TapePass pass;
-    if (!start_offline(app, state, pass)) return 1;
+    Assets assets;
+    if (!start_offline(app, state, assets)) return 1;
     // The capture is silent; the soundtrack goes into the MP4 from its file.
     Mix_HaltMusic();
 
-    const int status = options.output == CaptureOutput::still ? capture_still(options, state, pass)
-                                                              : capture_sequence(options, state, pass);
-    shut_down(app);
+    const int status = options.output == CaptureOutput::still ? capture_still(options, state, assets)
+                                                              : capture_sequence(options, state, assets);
+    shut_down(app, assets);
     return status;
 }

@@ -7,52 +7,29 @@
 //   logo-landscape.png    the landscape scene on a beat of the pulse window, without the tape pass
 // SDL_VIDEODRIVER=offscreen and SDL_AUDIODRIVER=dummy let it run without a screen or sound card.
 #include <cstdio>
-#include <cstring>
 #include <string>
-#include <vector>
 
-#include <SDL.h>
-#include <SDL_image.h>
-
-#include "app/beat_clock.hpp"
 #include "app/frame_loop.hpp"
 #include "app/startup.hpp"
+#include "core/beat_clock.hpp"
 #include "core/gl.hpp"
 #include "geometry/logo.hpp"
+#include "post/frame_image.hpp"
 #include "scenes/landscape.hpp"
 #include "text/scroller.hpp"
 
 namespace {
 
-bool save_back_buffer(const std::string& path) {
-    std::vector<unsigned char> pixels(static_cast<std::size_t>(capture_width) * capture_height * 4);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, capture_width, capture_height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, capture_width, capture_height, 32, SDL_PIXELFORMAT_RGBA32);
-    if (surface == nullptr) return false;
-    SDL_LockSurface(surface);
-    for (int y = 0; y < capture_height; ++y) {
-        // GL rows run bottom-up, the PNG's top-down.
-        std::memcpy(static_cast<unsigned char*>(surface->pixels) + y * surface->pitch,
-                    pixels.data() + static_cast<std::size_t>(capture_height - 1 - y) * capture_width * 4,
-                    static_cast<std::size_t>(capture_width) * 4);
-    }
-    SDL_UnlockSurface(surface);
-    const bool saved = IMG_SavePNG(surface, path.c_str()) == 0;
-    SDL_FreeSurface(surface);
-    return saved;
-}
-
 // The outline and the image as the landscape places them, with the GL switches it runs under:
 // blending from the flash on, and the scrollers' alpha test, which drops alpha of one half or less.
-void draw_logo_composition() {
+void draw_logo_composition(const Assets& assets) {
     glClearColor(0.02f, 0.03f, 0.16f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_ALPHA_TEST);
     glAlphaFunc(GL_GREATER, scroller_alpha_ref);
-    draw_landscape_logo(0.0);
+    draw_landscape_logo(0.0, assets.logo_tex);
 }
 
 }  // namespace
@@ -61,19 +38,19 @@ int main(int argc, char** argv) {
     const std::string directory = argc > 1 ? argv[1] : "/tmp";
     AppContext app;
     LoopState state;
-    TapePass pass;
-    const std::string error = start_up(app, state, pass);
+    Assets assets;
+    const std::string error = start_up(app, state, assets);
     if (!error.empty()) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
     glBindTexture(GL_TEXTURE_2D, 0);
 
-    draw_logo_composition();
+    draw_logo_composition(assets);
     const std::string composition = directory + "/logo-composition.png";
-    if (!save_back_buffer(composition)) {
-        std::fprintf(stderr, "zuno-logo-preview: %s: %s\n", composition.c_str(), SDL_GetError());
-        shut_down(app);
+    if (const std::string failed = write_png(read_back_buffer(), composition); !failed.empty()) {
+        std::fprintf(stderr, "zuno-logo-preview: %s: %s\n", composition.c_str(), failed.c_str());
+        shut_down(app, assets);
         return 1;
     }
 
@@ -82,14 +59,14 @@ int main(int argc, char** argv) {
     beat.flash_beat = flash_beat_for(beat);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    draw_landscape(beat, state.field_scroll, state.scroll_lower, state.scroll_upper);
+    draw_landscape(beat, state.field_scroll, state.scroll_lower, state.scroll_upper, assets.text, assets.logo_tex);
     const std::string landscape = directory + "/logo-landscape.png";
-    if (!save_back_buffer(landscape)) {
-        std::fprintf(stderr, "zuno-logo-preview: %s: %s\n", landscape.c_str(), SDL_GetError());
-        shut_down(app);
+    if (const std::string failed = write_png(read_back_buffer(), landscape); !failed.empty()) {
+        std::fprintf(stderr, "zuno-logo-preview: %s: %s\n", landscape.c_str(), failed.c_str());
+        shut_down(app, assets);
         return 1;
     }
-    shut_down(app);
+    shut_down(app, assets);
     std::printf("zuno-logo-preview: wrote %s and %s\n", composition.c_str(), landscape.c_str());
     return 0;
 }

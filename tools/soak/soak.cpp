@@ -49,10 +49,10 @@ int main(int argc, char** argv) {
 
     AppContext app;
     LoopState state;
-    TapePass pass;
-    if (std::string error = start_up(app, state, pass); !error.empty()) {
+    Assets assets;
+    if (std::string error = start_up(app, state, assets); !error.empty()) {
         std::fprintf(stderr, "%s\n", error.c_str());
-        shut_down(app);
+        shut_down(app, assets);
         return 1;
     }
     state.ts_start = 0.0;
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
         while (SDL_PollEvent(&event)) {
         }
         const auto ticks = static_cast<std::uint32_t>(frame * 1000 / fps);
-        if (run_frame(state, pass, ticks, {}) == FrameOutcome::sequence_end) {
+        if (run_frame(state, assets, ticks, {}) == FrameOutcome::sequence_end) {
             ended = true;
             break;
         }
@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
         }
     }
     const double at_end = resident_mb();
-    shut_down(app);
+    shut_down(app, assets);
 
     std::printf("frames run: %ld (%s)\n", frame, ended ? "the sequence ended by itself" : "stopped at the limit");
     std::printf("last beat drawn: %.2f\n", last_beat);
