@@ -2,7 +2,7 @@
 // recorded-beats line.
 #include <gtest/gtest.h>
 
-#include "app/beat_clock.hpp"
+#include "core/beat_clock.hpp"
 
 struct ClockCase {
     double millis;

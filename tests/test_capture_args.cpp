@@ -10,13 +10,12 @@
 
 #include <gtest/gtest.h>
 
-#include "app/beat_clock.hpp"
+#include "core/beat_clock.hpp"
 #include "capture_options.hpp"
 #include "core/gl.hpp"
 #include "geometry/logo.hpp"
 #include "offline_run.hpp"
 #include "support/harness.hpp"
-#include "text/text_image.hpp"
 
 namespace {
 
@@ -157,17 +156,16 @@ TEST(FakeClock, EveryFrameShowsItsExactTimeAndRangesStartAtTheirBeat) {
     EXPECT_EQ(end_frame(50), 10788);
 }
 
-// The GL state that outlives a frame, and the per-run counters.
-struct Snapshot {
+// The GL state that can outlive a frame.
+struct GlState {
     GLboolean blend, alpha_test, depth_test;
     GLint blend_src, blend_dst, alpha_func, active_unit, texture0, texture1, program;
     GLfloat alpha_ref;
-    double field_scroll, flash_screen;
-    int lower_index, lower_offset, upper_index, upper_offset;
+    bool operator==(const GlState&) const = default;
 };
 
-Snapshot snapshot(const LoopState& state) {
-    Snapshot s{};
+GlState gl_state() {
+    GlState s{};
     s.blend = glIsEnabled(GL_BLEND);
     s.alpha_test = glIsEnabled(GL_ALPHA_TEST);
     s.depth_test = glIsEnabled(GL_DEPTH_TEST);
@@ -182,16 +180,10 @@ Snapshot snapshot(const LoopState& state) {
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &s.texture0);
     glActiveTexture(static_cast<GLenum>(s.active_unit));
     glGetIntegerv(GL_CURRENT_PROGRAM, &s.program);
-    s.field_scroll = state.field_scroll;
-    s.flash_screen = state.flash_screen;
-    s.lower_index = state.scroll_lower.index;
-    s.lower_offset = state.scroll_lower.offset;
-    s.upper_index = state.scroll_upper.index;
-    s.upper_offset = state.scroll_upper.offset;
     return s;
 }
 
-void restore_gl(const Snapshot& s) {
+void restore_gl(const GlState& s) {
     s.blend ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
     s.alpha_test ? glEnable(GL_ALPHA_TEST) : glDisable(GL_ALPHA_TEST);
     s.depth_test ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
@@ -205,26 +197,6 @@ void restore_gl(const Snapshot& s) {
     glUseProgram(static_cast<GLuint>(s.program));
 }
 
-void expect_same(const Snapshot& a, const Snapshot& b) {
-    EXPECT_EQ(a.blend, b.blend);
-    EXPECT_EQ(a.alpha_test, b.alpha_test);
-    EXPECT_EQ(a.depth_test, b.depth_test);
-    EXPECT_EQ(a.blend_src, b.blend_src);
-    EXPECT_EQ(a.blend_dst, b.blend_dst);
-    EXPECT_EQ(a.alpha_func, b.alpha_func);
-    EXPECT_EQ(a.alpha_ref, b.alpha_ref);
-    EXPECT_EQ(a.active_unit, b.active_unit);
-    EXPECT_EQ(a.texture0, b.texture0);
-    EXPECT_EQ(a.texture1, b.texture1);
-    EXPECT_EQ(a.program, b.program);
-    EXPECT_EQ(a.field_scroll, b.field_scroll);
-    EXPECT_EQ(a.flash_screen, b.flash_screen);
-    EXPECT_EQ(a.lower_index, b.lower_index);
-    EXPECT_EQ(a.lower_offset, b.lower_offset);
-    EXPECT_EQ(a.upper_index, b.upper_index);
-    EXPECT_EQ(a.upper_offset, b.upper_offset);
-}
-
 struct SkipCase {
     const char* what;
     int fps;
@@ -233,7 +205,7 @@ struct SkipCase {
 };
 
 // Stepping through frames without drawing them must leave the run exactly where drawing every frame
-// leaves it: the counters, the GL switches that outlive a frame, and so the next frame's pixels.
+// leaves it: the loop state, the GL state that outlives a frame, and so the next frame's pixels.
 TEST(SkipFrames, LeavesTheRunAsDrawingEveryFrameDoes) {
     Harness& h = started_intro();
     ASSERT_EQ(h.error, "");
@@ -249,46 +221,44 @@ TEST(SkipFrames, LeavesTheRunAsDrawingEveryFrameDoes) {
         const long from = first_frame_at(c.from_beat, c.fps);
         const long to = first_frame_at(c.to_beat, c.fps);
         if (from > 0) {
-            ASSERT_TRUE(skip_frames(h.state, h.pass, 0, from, c.fps));
+            ASSERT_TRUE(skip_frames(h.state, h.assets, 0, from, c.fps));
         }
         if (c.lower_left > 0) {
-            const ScrollerTrack& t = h.state.scroll_lower;
-            h.state.scroll_lower.offset = render_text_image(font, (*t.messages)[t.index], TextMode::see_through).width - c.lower_left;
+            ScrollerTrack& t = h.state.scroll_lower;
+            t.offset = h.assets.text.lower.width[static_cast<std::size_t>(t.index)] - c.lower_left;
         }
         if (c.upper_left > 0) {
-            const ScrollerTrack& t = h.state.scroll_upper;
-            h.state.scroll_upper.offset = render_text_image(font, (*t.messages)[t.index], TextMode::see_through).width - c.upper_left;
+            ScrollerTrack& t = h.state.scroll_upper;
+            t.offset = h.assets.text.upper.width[static_cast<std::size_t>(t.index)] - c.upper_left;
         }
         const LoopState start = h.state;
-        const Snapshot start_gl = snapshot(start);
+        const GlState start_gl = gl_state();
 
         for (long n = from; n < to; ++n) {
             const std::uint32_t ticks = set_fake_clock(h.state, frame_millis(n, c.fps));
-            ASSERT_EQ(run_frame(h.state, h.pass, ticks, {}), FrameOutcome::running);
+            ASSERT_EQ(run_frame(h.state, h.assets, ticks, {}), FrameOutcome::running);
         }
-        const Snapshot drawn = snapshot(h.state);
+        const LoopState drawn = h.state;
+        const GlState drawn_gl = gl_state();
         std::uint32_t ticks = set_fake_clock(h.state, frame_millis(to, c.fps));
-        ASSERT_EQ(run_frame(h.state, h.pass, ticks, {}), FrameOutcome::running);
-        std::vector<std::uint8_t> drawn_pixels;
-        read_frame(drawn_pixels);
+        ASSERT_EQ(run_frame(h.state, h.assets, ticks, {}), FrameOutcome::running);
+        const RgbaImage drawn_pixels = read_back_buffer();
 
         h.state = start;
         restore_gl(start_gl);
-        ASSERT_TRUE(skip_frames(h.state, h.pass, from, to, c.fps));
-        const Snapshot skipped = snapshot(h.state);
-        expect_same(drawn, skipped);
+        ASSERT_TRUE(skip_frames(h.state, h.assets, from, to, c.fps));
+        EXPECT_TRUE(h.state == drawn) << "the loop state differs";
+        EXPECT_TRUE(gl_state() == drawn_gl) << "the GL state differs";
         ticks = set_fake_clock(h.state, frame_millis(to, c.fps));
-        ASSERT_EQ(run_frame(h.state, h.pass, ticks, {}), FrameOutcome::running);
-        std::vector<std::uint8_t> skipped_pixels;
-        read_frame(skipped_pixels);
-        EXPECT_TRUE(drawn_pixels == skipped_pixels) << "the frame after the skip differs";
+        ASSERT_EQ(run_frame(h.state, h.assets, ticks, {}), FrameOutcome::running);
+        EXPECT_TRUE(read_back_buffer().pixels == drawn_pixels.pixels) << "the frame after the skip differs";
 
         if (c.lower_left > 0) {
             // The case is only worth its name if the wraps and the lasting switches happened.
-            EXPECT_EQ(drawn.lower_index, start.scroll_lower.index + 1);
-            EXPECT_EQ(drawn.upper_index, start.scroll_upper.index + 1);
-            EXPECT_TRUE(drawn.blend);
-            EXPECT_TRUE(drawn.alpha_test);
+            EXPECT_EQ(drawn.scroll_lower.index, start.scroll_lower.index + 1);
+            EXPECT_EQ(drawn.scroll_upper.index, start.scroll_upper.index + 1);
+            EXPECT_TRUE(drawn_gl.blend);
+            EXPECT_TRUE(drawn_gl.alpha_test);
             EXPECT_FALSE(start_gl.blend);
         }
     }
@@ -300,7 +270,7 @@ TEST(ShrinkImage, AveragesEachBlock) {
         0, 0, 0, 255,   10, 20, 30, 255,   100, 0, 0, 0,   101, 0, 0, 0,
         2, 4, 6, 255,   12, 24, 36, 255,   100, 0, 0, 0,   102, 0, 0, 1,
     };
-    const RgbaImage out = shrink_image(pixels, 4, 2, 2);
+    const RgbaImage out = shrink_image(RgbaImage{4, 2, pixels}, 2);
     ASSERT_EQ(out.width, 2);
     ASSERT_EQ(out.height, 1);
     const std::vector<std::uint8_t> expected = {6, 12, 18, 255, 101, 0, 0, 0};

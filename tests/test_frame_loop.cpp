@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/beat_clock.hpp"
+#include "core/beat_clock.hpp"
 #include "support/harness.hpp"
 
 namespace {
@@ -32,19 +32,19 @@ protected:
     void SetUp() override {
         Harness& h = started_intro();
         ASSERT_EQ(h.error, "");
-        pass = &h.pass;
+        assets = &h.assets;
         state = LoopState{};
         state.ts_start = 0.0;
     }
     FrameOutcome frame(std::uint32_t ticks, std::vector<SDL_Event> events = {}) {
-        return run_frame(state, *pass, ticks, events);
+        return run_frame(state, *assets, ticks, events);
     }
     std::string farewell() const {
         std::ostringstream out;
         write_farewell(out, state);
         return out.str();
     }
-    const TapePass* pass = nullptr;
+    const Assets* assets = nullptr;
     LoopState state;
 };
 

@@ -62,7 +62,8 @@ std::vector<FeedbackPrimitive> capture_landscape(const BeatState& beat, double f
     glBindTexture(GL_TEXTURE_2D, 0);
     glPushMatrix();
     load_landscape_box();
-    auto primitives = capture_feedback([&] { draw_landscape(beat, field_scroll, lower, upper); });
+    const Assets& a = started_intro().assets;
+    auto primitives = capture_feedback([&] { draw_landscape(beat, field_scroll, lower, upper, a.text, a.logo_tex); });
     glPopMatrix();
     return primitives;
 }
@@ -265,7 +266,7 @@ TEST(Landscape, HorizonLineIsFourPixelsOfPlainMagenta) {
     glBindTexture(GL_TEXTURE_2D, 0);
     glLineWidth(9.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    draw_landscape(beat_at(70.0), -15.0, lower, upper);
+    draw_landscape(beat_at(70.0), -15.0, lower, upper, h.assets.text, h.assets.logo_tex);
     const RgbaImage image = read_back_buffer();
     // Columns clear of mountains, logo and outline; 0.8 and -0.8 units from the centre at z = 0.
     for (const int x : {960 - 208, 960 + 208}) {
@@ -331,7 +332,7 @@ TEST(LandscapeFrame, StateAfterFrames) {
         for (const double beat : c.beats) {
             ticks += 20;
             set_clock(h.state, ticks, beat);
-            ASSERT_EQ(run_frame(h.state, h.pass, ticks, {}), FrameOutcome::running);
+            ASSERT_EQ(run_frame(h.state, h.assets, ticks, {}), FrameOutcome::running);
         }
         EXPECT_DOUBLE_EQ(h.state.field_scroll, c.field_scroll) << "0.05 per frame, whatever the beat";
         EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));

@@ -47,14 +47,14 @@ struct TexturedVertex {
 
 // draw_logo in feedback mode with position, colour and texture coordinate, under a view that
 // maps x and y in [-5, 5] onto the viewport.
-std::vector<TexturedVertex> logo_quad_vertices() {
+std::vector<TexturedVertex> logo_quad_vertices(const TextureInfo& logo_tex) {
     load_box_view(-5.0, 5.0, -5.0, 5.0, 5.0);
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
     std::vector<GLfloat> buffer(4096);
     glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D_COLOR_TEXTURE, buffer.data());
     glRenderMode(GL_FEEDBACK);
-    draw_logo();
+    draw_logo(logo_tex);
     const GLint used = glRenderMode(GL_RENDER);
     std::vector<TexturedVertex> out;
     GLint i = 0;
@@ -126,14 +126,14 @@ TEST(LogoElements, QuadIsTwoUnitsWideWithTheImagesProportions) {
         const std::string path = write_two_band_png(c.width, c.height);
         ASSERT_FALSE(path.empty()) << SDL_GetError();
         std::string error;
-        logo_tex = loadImage(path.c_str(), error);
+        const TextureInfo logo_tex = loadImage(path.c_str(), error);
         std::remove(path.c_str());
         ASSERT_NE(logo_tex.texture, 0u) << error;
         EXPECT_EQ(logo_tex.width, c.width);
         EXPECT_EQ(logo_tex.height, c.height);
         glColor4d(0.2, 0.3, 0.4, 0.5);
 
-        const auto vertices = logo_quad_vertices();
+        const auto vertices = logo_quad_vertices(logo_tex);
         ASSERT_FALSE(vertices.empty());
         // Every corner the GL received is one of the four, with its texture coordinate; all four come.
         const double corners[4][4] = {{-1, -c.half_height, 0, 0},
@@ -168,7 +168,7 @@ TEST(LogoElements, PictureIsUprightAndTextureZeroIsBoundAfterwards) {
     const std::string path = write_two_band_png(64, 32);
     ASSERT_FALSE(path.empty()) << SDL_GetError();
     std::string error;
-    logo_tex = loadImage(path.c_str(), error);
+    const TextureInfo logo_tex = loadImage(path.c_str(), error);
     std::remove(path.c_str());
     ASSERT_NE(logo_tex.texture, 0u) << error;
 
@@ -178,7 +178,7 @@ TEST(LogoElements, PictureIsUprightAndTextureZeroIsBoundAfterwards) {
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
     glBindTexture(GL_TEXTURE_2D, 0);
-    draw_logo();
+    draw_logo(logo_tex);
     GLint bound = -1;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
     EXPECT_EQ(bound, 0);

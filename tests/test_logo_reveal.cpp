@@ -54,7 +54,7 @@ TEST(LogoReveal, OutlineRisesAndTurnsAboutItsBase) {
         SCOPED_TRACE(c.beat);
         GLdouble before[16], after[16];
         glGetDoublev(GL_MODELVIEW_MATRIX, before);
-        glBindTexture(GL_TEXTURE_2D, h.pass.immediate_tex);
+        glBindTexture(GL_TEXTURE_2D, h.assets.pass.immediate_tex);
         glColor3d(0.1, 0.2, 0.3);
         glLineWidth(1.0f);
         const auto lines = capture_reveal(beat_at(c.beat));
@@ -133,6 +133,7 @@ TEST(LogoReveal, WindowsOfTheRevealAndTheFlash) {
         SCOPED_TRACE(c.beat);
         EXPECT_EQ(capture_reveal(beat_at(c.beat)).size(), c.reveal ? 3u : 0u);
         double flash_screen = 1.0;
+        fade_flash(flash_screen, beat_at(c.beat));
         const auto flash = capture_feedback([&] { draw_flash(beat_at(c.beat), flash_screen); });
         EXPECT_EQ(flash_screen, c.flash ? 0.9 : 1.0);
         EXPECT_EQ(of_kind(flash, GL_POLYGON_TOKEN).empty(), !c.flash);
@@ -166,6 +167,7 @@ TEST(LogoReveal, FlashFadesOverNineFramesThenHolds) {
     for (double alpha : expected) {
         SCOPED_TRACE(frame++);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        fade_flash(flash_screen, beat_at(57.0));
         draw_flash(beat_at(57.0), flash_screen);
         EXPECT_EQ(flash_screen, alpha);
         EXPECT_TRUE(glIsEnabled(GL_BLEND));
@@ -195,12 +197,12 @@ TEST(LogoReveal, SkippingAcrossTheFlashLeavesItUnplayed) {
     LoopState& state = h.state;
     const std::uint32_t ticks = 200000;
     set_clock(state, ticks, 56.0);
-    ASSERT_EQ(run_frame(state, h.pass, ticks, {}), FrameOutcome::running);
+    ASSERT_EQ(run_frame(state, h.assets, ticks, {}), FrameOutcome::running);
     SDL_Event skip{};
     skip.type = SDL_KEYDOWN;
     skip.key.keysym.sym = SDLK_s;
     const SDL_Event events[] = {skip};
-    ASSERT_EQ(run_frame(state, h.pass, ticks + 17, events), FrameOutcome::running);
+    ASSERT_EQ(run_frame(state, h.assets, ticks + 17, events), FrameOutcome::running);
     ASSERT_GT(state.beat.current_beat, 58.5);
     EXPECT_EQ(state.flash_screen, 1.0);
     EXPECT_FALSE(glIsEnabled(GL_BLEND));

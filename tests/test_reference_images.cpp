@@ -82,15 +82,16 @@ struct Frame {
 // the landscape (it leaves blending on), then the frame itself with its counters set directly.
 RgbaImage render(Harness& h, const Frame& f) {
     glBindTexture(GL_TEXTURE_2D, 0);
-    draw_scenes(h.state, beat_at(57.0));
+    h.state.beat = beat_at(57.0);
+    draw_scenes(h.state, h.assets);
     h.state.field_scroll = f.field_scroll;
     h.state.scroll_lower = make_lower_track();
     h.state.scroll_upper = make_upper_track();
     h.state.scroll_lower.offset = f.lower_offset;
     h.state.scroll_upper.offset = f.upper_offset;
-    const BeatState beat = beat_at(f.beat);
-    draw_scenes(h.state, beat);
-    if (f.through_pass) run_tape_pass(h.pass, beat);
+    h.state.beat = beat_at(f.beat);
+    draw_scenes(h.state, h.assets);
+    if (f.through_pass) run_tape_pass(h.assets, h.state.beat);
     return read_back_buffer();
 }
 
@@ -108,7 +109,7 @@ TEST_P(ReferenceImages, MatchesTheStoredPicture) {
 
     if (const char* dir = std::getenv("ZUNO_WRITE_REFERENCES")) {
         const std::string path = std::string(dir) + "/" + f.name + ".png";
-        ASSERT_TRUE(save_png(actual, path)) << path;
+        ASSERT_EQ(write_png(actual, path), "") << path;
         GTEST_SKIP() << "wrote " << path;
     }
 
@@ -122,7 +123,7 @@ TEST_P(ReferenceImages, MatchesTheStoredPicture) {
     const Difference d = compare(actual, expected);
     std::printf("%s: mean %.3f, max %d, %d pixels off by %d or more\n", f.name, d.mean, d.max, d.big, big_difference);
     const std::string actual_path = testing::TempDir() + f.name + "-actual.png";
-    if (d.mean > max_mean || d.big > max_big_pixels) save_png(actual, actual_path);
+    if (d.mean > max_mean || d.big > max_big_pixels) write_png(actual, actual_path);
     EXPECT_LE(d.mean, max_mean) << "actual picture in " << actual_path;
     EXPECT_LE(d.big, max_big_pixels) << "actual picture in " << actual_path;
 }

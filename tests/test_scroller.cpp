@@ -15,8 +15,18 @@ namespace {
 
 int text_width(const std::string& text) {
     int w = 0, h = 0;
-    EXPECT_EQ(TTF_SizeUTF8(font, text.c_str(), &w, &h), 0);
+    EXPECT_EQ(TTF_SizeUTF8(scroller_font(), text.c_str(), &w, &h), 0);
     return w;
+}
+
+// The imaged messages of a track, as start-up made them.
+const MessageImages& images_of(const ScrollerTrack& track) {
+    const TextImages& text = started_intro().assets.text;
+    return track.messages == &scroll_text ? text.lower : text.upper;
+}
+
+RgbaImage see_through(const std::string& text) {
+    return render_text_image(scroller_font(), text, TextMode::see_through);
 }
 
 std::size_t leading_spaces(const std::string& s) {
@@ -50,7 +60,7 @@ struct Expected {
 };
 
 Expected hard_edged_from(const std::string& text, int from) {
-    const RgbaImage full = render_text_image(font, text, TextMode::see_through);
+    const RgbaImage full = render_text_image(scroller_font(), text, TextMode::see_through);
     Expected e;
     e.width = full.width - from;
     e.height = full.height;
@@ -171,7 +181,7 @@ TEST(Scroller, DrawsTheMessageFromItsOffsetAtTheFixedRasterHeight) {
     for (int offset : {0, 1, 37, width - 30}) {
         SCOPED_TRACE("offset " + std::to_string(offset));
         clear_black();
-        EXPECT_EQ(draw_scroller(-3.0, 0.6, 0.0, text, offset), 1);
+        EXPECT_EQ(draw_scroller(-3.0, 0.6, 0.0, see_through(text), offset), 1);
         const Raster r = current_raster();
         ASSERT_TRUE(r.valid);
         // The raster height is 0.04 whatever posy says.
@@ -203,9 +213,10 @@ TEST(Scroller, TracksStartAtTheLeftEdgeAndVanishALittleFurtherLeft) {
         track.offset = offset;
         SCOPED_TRACE("track at y " + std::to_string(track.ty) + ", x " + std::to_string(track.tx));
         clear_black();
-        draw_scroller_track(track);
+        step_scroller_track(track, images_of(track).width);
         EXPECT_EQ(track.index, 0);  // still running
         EXPECT_EQ(track.offset, offset);
+        draw_scroller_track(track, images_of(track));
         const Raster r = current_raster();
         EXPECT_EQ(r.valid, c.visible);
         const RgbaImage screen = read_back_buffer();
@@ -246,17 +257,19 @@ TEST(Scroller, MessageEndsWhenTheOffsetReachesItsWidthAndTheIndexWraps) {
         const int offset_before = track.offset;
         SCOPED_TRACE(std::string(c.upper ? "upper" : "lower") + " message " + std::to_string(c.index) +
                      ", offset - width " + std::to_string(c.past_width));
-        const int blocks = pixel_blocks_drawn([&] { draw_scroller_track(track); });
-        EXPECT_EQ(blocks, c.continues ? 1 : 0);
+        step_scroller_track(track, images_of(track).width);
+        EXPECT_EQ(track.ran_out, !c.continues);
         EXPECT_EQ(track.index, c.index_after);
         EXPECT_EQ(track.offset, c.continues ? offset_before : 0);
+        const int blocks = pixel_blocks_drawn([&] { draw_scroller_track(track, images_of(track)); });
+        EXPECT_EQ(blocks, c.continues ? 1 : 0);
     }
     // The same through draw_scroller itself, and an empty message has run out at once.
-    const std::string text = "W";
-    const int width = text_width(text);
+    const RgbaImage text = see_through("W");
+    const int width = text_width("W");
     EXPECT_EQ(draw_scroller(0.0, 0.6, 0.0, text, width - 1), 1);
     EXPECT_EQ(draw_scroller(0.0, 0.6, 0.0, text, width), 0);
-    EXPECT_EQ(draw_scroller(0.0, 0.6, 0.0, "", 0), 0);
+    EXPECT_EQ(draw_scroller(0.0, 0.6, 0.0, RgbaImage{}, 0), 0);
     EXPECT_EQ(pixel_blocks_drawn([&] { draw_scroller(0.0, 0.6, 0.0, text, width); }), 0);
 }
 
@@ -272,13 +285,61 @@ TEST(Scroller, UpperTrackRunsTwoMessagesOfSpacesAndShowsNothing) {
             track.index = index;
             track.offset = offset;
             clear_black();
-            draw_scroller_track(track);
+            step_scroller_track(track, images_of(track).width);
             EXPECT_EQ(track.index, index);
             EXPECT_EQ(track.offset, offset);
+            draw_scroller_track(track, images_of(track));
             const RgbaImage screen = read_back_buffer(0, 900, 1920, 180);
             int lit = 0;
             for (std::size_t i = 0; i < screen.pixels.size(); i += 4) lit += screen.pixels[i] != 0;
             EXPECT_EQ(lit, 0);
         }
+    }
+}
+
+// Start-up images each message once; the image and its measured width are what rendering the
+// message anew gives, and drawing from the kept image gives the pixels of rendering the visible
+// remainder anew and handing all of it to the GL.
+TEST(Scroller, KeptImagesAreTheRenderedMessagesPixelForPixel) {
+    Harness& h = started_intro();
+    ASSERT_EQ(h.error, "");
+    for (const ScrollerTrack& track : {make_lower_track(), make_upper_track()}) {
+        for (std::size_t i = 0; i < track.messages->size(); ++i) {
+            SCOPED_TRACE((track.messages == &scroll_text ? "lower " : "upper ") + std::to_string(i));
+            const RgbaImage fresh = see_through((*track.messages)[i]);
+            const MessageImages& kept = images_of(track);
+            EXPECT_EQ(kept.width[i], fresh.width);
+            EXPECT_EQ(kept.width[i], text_width((*track.messages)[i]));
+            EXPECT_EQ(kept.image[i].height, fresh.height);
+            EXPECT_TRUE(kept.image[i].pixels == fresh.pixels);
+        }
+    }
+
+    ScrollerTrack track = make_lower_track();
+    track.index = 1;
+    const std::string& message = (*track.messages)[1];
+    const int width = text_width(message);
+    // Text entering from the right, filling the screen, and leaving at the left.
+    for (int offset : {text_width(std::string(140, ' ')) - 900, width / 2, width - 40}) {
+        SCOPED_TRACE("offset " + std::to_string(offset));
+        track.offset = offset;
+        clear_black();
+        draw_scroller_track(track, images_of(track));
+        const RgbaImage from_kept = read_back_buffer();
+
+        clear_black();
+        glPushMatrix();
+        glTranslated(track.tx, track.ty, track.tz);
+        SDL_Surface* surface = render_text_surface(scroller_font(), message, TextMode::see_through);
+        ASSERT_NE(surface, nullptr);
+        const RgbaImage visible = crop_to_rgba(surface, offset, 0, surface->w - offset, surface->h);
+        SDL_FreeSurface(surface);
+        draw_rgba_image(visible, 0.0, 0.04, 0.0);
+        glPopMatrix();
+        const RgbaImage rendered_anew = read_back_buffer();
+        EXPECT_TRUE(from_kept.pixels == rendered_anew.pixels);
+        int lit = 0;
+        for (std::size_t i = 0; i < from_kept.pixels.size(); i += 4) lit += from_kept.pixels[i] != 0;
+        EXPECT_GT(lit, 100) << "the comparison needs text on the screen";
     }
 }

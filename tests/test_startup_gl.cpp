@@ -32,19 +32,19 @@ TEST(StartupGl, BaseTransformSitsOnModelViewAndProjectionIsIdentity) {
 TEST(StartupGl, ProgramLinkedWithItsFourUniformsAndTexturingOn) {
     Harness& h = started_intro();
     ASSERT_EQ(h.error, "");
-    EXPECT_NE(h.pass.program_ref, 0u);
+    EXPECT_NE(h.assets.pass.program_ref, 0u);
     GLint linked = 0;
-    glGetProgramiv(h.pass.program_ref, GL_LINK_STATUS, &linked);
+    glGetProgramiv(h.assets.pass.program_ref, GL_LINK_STATUS, &linked);
     EXPECT_EQ(linked, GL_TRUE);
-    EXPECT_GE(h.pass.uTime, 0);
-    EXPECT_GE(h.pass.uTex, 0);
-    EXPECT_GE(h.pass.uResolution, 0);
-    EXPECT_GE(h.pass.uDistortion, 0);
-    EXPECT_EQ(glGetAttribLocation(h.pass.program_ref, "vp"), 0);
+    EXPECT_GE(h.assets.pass.uTime, 0);
+    EXPECT_GE(h.assets.pass.uTex, 0);
+    EXPECT_GE(h.assets.pass.uResolution, 0);
+    EXPECT_GE(h.assets.pass.uDistortion, 0);
+    EXPECT_EQ(glGetAttribLocation(h.assets.pass.program_ref, "vp"), 0);
     EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
-    EXPECT_NE(h.pass.immediate_tex, 0u);
+    EXPECT_NE(h.assets.pass.immediate_tex, 0u);
     GLint filter = 0;
-    glBindTexture(GL_TEXTURE_2D, h.pass.immediate_tex);
+    glBindTexture(GL_TEXTURE_2D, h.assets.pass.immediate_tex);
     glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, &filter);
     EXPECT_EQ(filter, GL_LINEAR);
     glGetTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, &filter);

@@ -83,8 +83,9 @@ RgbaImage draw_boot_frame(double current_beat) {
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     const BeatState beat = beat_at(current_beat);
-    draw_tape_boot(beat);
-    draw_title_cards(beat);
+    const TextImages& text = started_intro().assets.text;
+    draw_tape_boot(beat, text);
+    draw_title_cards(beat, text);
     return read_back_buffer();
 }
 
@@ -180,9 +181,9 @@ TEST(TapeBoot, ScreensAndCardsByBeat) {
     const WindowPoint play_at = project(-3.54, 1.2, 0.0);
     const WindowPoint card1_at = project(-1.4, 0.2, 0.0);
     const WindowPoint card2_at = project(-2.6, 0.0, 0.0);
-    const RgbaImage play_image = render_text_image(font_vcr, "PLAY >", TextMode::boxed);
-    const RgbaImage card1_image = render_text_image(font_vcr, card1, TextMode::boxed);
-    const RgbaImage card2_image = render_text_image(font_vcr, card2, TextMode::boxed);
+    const RgbaImage play_image = render_text_image(tape_font(), "PLAY >", TextMode::boxed);
+    const RgbaImage card1_image = render_text_image(tape_font(), card1, TextMode::boxed);
+    const RgbaImage card2_image = render_text_image(tape_font(), card2, TextMode::boxed);
     // The second card is drawn over the lower part of the first.
     const int card1_visible_from = static_cast<int>(std::floor(card2_at.y)) + card2_image.height + 1 -
                                    static_cast<int>(std::floor(card1_at.y));
@@ -206,9 +207,9 @@ TEST(TapeBoot, ScreensAndCardsByBeat) {
 
         if (tape) {
             // The status line: exactly its pixels, in a black box exactly its size, blue around it.
-            const RgbaImage status = render_text_image(font_vcr, c.status, TextMode::boxed);
+            const RgbaImage status = render_text_image(tape_font(), c.status, TextMode::boxed);
             int w = 0, hgt = 0;
-            TTF_SizeUTF8(font_vcr, c.status, &w, &hgt);
+            TTF_SizeUTF8(tape_font(), c.status, &w, &hgt);
             ASSERT_EQ(status.width, w);
             ASSERT_EQ(status.height, hgt);
             const Placement at = locate_block(screen, status, status_at);
@@ -249,7 +250,7 @@ TEST(TapeBoot, StatusBoxesDifferInWidthWithTheirText) {
     for (int k = 0; k < 2; ++k) {
         const RgbaImage screen = draw_boot_frame(k);
         int hgt = 0;
-        TTF_SizeUTF8(font_vcr, lines[k], &reported[k], &hgt);
+        TTF_SizeUTF8(tape_font(), lines[k], &reported[k], &hgt);
         // Walk the bottom row of the box from its left edge until the blue begins.
         const int y = static_cast<int>(std::floor(at.y)) + 1;
         int x = static_cast<int>(std::floor(at.x)) - 2;
@@ -270,7 +271,8 @@ TEST(TapeBoot, BlueQuadStopsShortOfTheScreenEdges) {
     // At depth 5 the view spans tan(22.5 degrees) * 5 up and that times 16/9 across.
     const double half_h = std::tan(22.5 * M_PI / 180.0) * 5.0;
     const double half_w = half_h * 1920.0 / 1080.0;
-    const Feedback fb = capture_feedback([] { draw_fake_vhs(-3.54, -1.2, 0.0, "LOAD"); });
+    const RgbaImage load = render_text_image(tape_font(), "LOAD", TextMode::boxed);
+    const Feedback fb = capture_feedback([&] { draw_fake_vhs(-3.54, -1.2, 0.0, load); });
     ASSERT_GE(fb.polygon_vertices.size(), 3u);
     double x0 = 1e9, x1 = -1e9, y0 = 1e9, y1 = -1e9;
     for (const WindowPoint& p : fb.polygon_vertices) {

@@ -11,7 +11,6 @@
 #include <string>
 
 #include "core/gl.hpp"
-#include "geometry/logo.hpp"
 #include "post/tape_pass.hpp"
 #include "support/harness.hpp"
 
@@ -80,15 +79,15 @@ TEST(TapePass, UniformsFollowTheBeat) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.beat);
         glViewport(0, 0, 640, 360);
-        run_tape_pass(h.pass, beat_at(c.beat));
-        EXPECT_EQ(uniform_float(h.pass.program_ref, h.pass.uDistortion), c.distortion);
-        EXPECT_EQ(uniform_float(h.pass.program_ref, h.pass.uTime), static_cast<float>(c.beat));
+        run_tape_pass(h.assets, beat_at(c.beat));
+        EXPECT_EQ(uniform_float(h.assets.pass.program_ref, h.assets.pass.uDistortion), c.distortion);
+        EXPECT_EQ(uniform_float(h.assets.pass.program_ref, h.assets.pass.uTime), static_cast<float>(c.beat));
         GLfloat resolution[2] = {0, 0};
-        glGetUniformfv(h.pass.program_ref, h.pass.uResolution, resolution);
+        glGetUniformfv(h.assets.pass.program_ref, h.assets.pass.uResolution, resolution);
         EXPECT_EQ(resolution[0], 1920.0f);
         EXPECT_EQ(resolution[1], 1080.0f);
         GLint unit = -1;
-        glGetUniformiv(h.pass.program_ref, h.pass.uTex, &unit);
+        glGetUniformiv(h.assets.pass.program_ref, h.assets.pass.uTex, &unit);
         EXPECT_EQ(unit, 0);
     }
 }
@@ -101,8 +100,8 @@ TEST(TapePass, CapturesTheFullFrameAndLeavesTheFixedPipeline) {
     draw_marker_frame();
     glViewport(0, 0, 960, 540);
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, logo_tex.texture);
-    run_tape_pass(h.pass, beat_at(30.0));
+    glBindTexture(GL_TEXTURE_2D, h.assets.logo_tex.texture);
+    run_tape_pass(h.assets, beat_at(30.0));
 
     GLint value = -1;
     glGetIntegerv(GL_ACTIVE_TEXTURE, &value);
@@ -113,11 +112,11 @@ TEST(TapePass, CapturesTheFullFrameAndLeavesTheFixedPipeline) {
     EXPECT_EQ(value, 0);
     glActiveTexture(GL_TEXTURE1);
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &value);
-    EXPECT_EQ(static_cast<GLuint>(value), logo_tex.texture);
+    EXPECT_EQ(static_cast<GLuint>(value), h.assets.logo_tex.texture);
     EXPECT_FALSE(glIsEnabled(GL_TEXTURE_2D)) << "fixed-function texturing stays off on unit 1";
     glActiveTexture(GL_TEXTURE0);
 
-    glBindTexture(GL_TEXTURE_2D, h.pass.immediate_tex);
+    glBindTexture(GL_TEXTURE_2D, h.assets.pass.immediate_tex);
     GLint width = 0, height = 0;
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
@@ -146,13 +145,13 @@ TEST(TapePass, ProgramInterfaceHasTheFourUniforms) {
     Harness& h = started_intro();
     ASSERT_EQ(h.error, "");
     GLint count = 0;
-    glGetProgramiv(h.pass.program_ref, GL_ACTIVE_UNIFORMS, &count);
+    glGetProgramiv(h.assets.pass.program_ref, GL_ACTIVE_UNIFORMS, &count);
     std::map<std::string, GLenum> types;
     for (GLint i = 0; i < count; ++i) {
         char name[128];
         GLint size = 0;
         GLenum type = 0;
-        glGetActiveUniform(h.pass.program_ref, static_cast<GLuint>(i), sizeof name, nullptr, &size, &type, name);
+        glGetActiveUniform(h.assets.pass.program_ref, static_cast<GLuint>(i), sizeof name, nullptr, &size, &type, name);
         types[name] = type;
     }
     const std::map<std::string, GLenum> expected = {
@@ -165,14 +164,14 @@ TEST(TapePass, ProgramInterfaceHasTheFourUniforms) {
         if (expected.count(name) != 0) continue;
         EXPECT_EQ(type, static_cast<GLenum>(GL_SAMPLER_2D)) << "unexpected uniform " << name;
         GLint unit = -1;
-        glGetUniformiv(h.pass.program_ref, glGetUniformLocation(h.pass.program_ref, name.c_str()), &unit);
+        glGetUniformiv(h.assets.pass.program_ref, glGetUniformLocation(h.assets.pass.program_ref, name.c_str()), &unit);
         EXPECT_EQ(unit, 1) << name;
     }
-    EXPECT_EQ(glGetAttribLocation(h.pass.program_ref, "vp"), 0);
-    EXPECT_EQ(h.pass.uTime, glGetUniformLocation(h.pass.program_ref, "beat"));
-    EXPECT_EQ(h.pass.uTex, glGetUniformLocation(h.pass.program_ref, "tex"));
-    EXPECT_EQ(h.pass.uResolution, glGetUniformLocation(h.pass.program_ref, "resolution"));
-    EXPECT_EQ(h.pass.uDistortion, glGetUniformLocation(h.pass.program_ref, "distortion"));
+    EXPECT_EQ(glGetAttribLocation(h.assets.pass.program_ref, "vp"), 0);
+    EXPECT_EQ(h.assets.pass.uTime, glGetUniformLocation(h.assets.pass.program_ref, "beat"));
+    EXPECT_EQ(h.assets.pass.uTex, glGetUniformLocation(h.assets.pass.program_ref, "tex"));
+    EXPECT_EQ(h.assets.pass.uResolution, glGetUniformLocation(h.assets.pass.program_ref, "resolution"));
+    EXPECT_EQ(h.assets.pass.uDistortion, glGetUniformLocation(h.assets.pass.program_ref, "distortion"));
 }
 
 // The picture through the shader: it covers the whole screen, keeps bright things bright and dark
@@ -187,7 +186,7 @@ TEST(TapePass, KeepsThePictureAndWritesOpaquePixels) {
     // A white screen shows up to the corners (a quad that missed the viewport leaves them black).
     const float white[3] = {1, 1, 1};
     draw_block(0, 0, 1920, 1080, white);
-    run_tape_pass(h.pass, beat_at(100.0));
+    run_tape_pass(h.assets, beat_at(100.0));
     const RgbaImage all_white = read_back_buffer();
     for (auto [x, y] : {std::pair{40, 40}, std::pair{1880, 40}, std::pair{40, 1040}, std::pair{1880, 1040},
                         std::pair{960, 540}}) {
@@ -202,7 +201,7 @@ TEST(TapePass, KeepsThePictureAndWritesOpaquePixels) {
     for (const Block& b : {Block{{1, 0, 0}, 0}, Block{{0, 0, 1}, 2}, Block{{0, 1, 0}, 1}}) {
         SCOPED_TRACE(b.channel);
         draw_block(760, 440, 1160, 640, b.colour);
-        run_tape_pass(h.pass, beat_at(100.0));
+        run_tape_pass(h.assets, beat_at(100.0));
         const RgbaImage out = read_back_buffer();
         const Rgba p = pixel_at(out, 980, 540);
         const int channels[3] = {p.r, p.g, p.b};
@@ -219,14 +218,14 @@ TEST(TapePass, KeepsThePictureAndWritesOpaquePixels) {
     // Identical output with the run's blending and alpha test on.
     const float grey[3] = {0.6f, 0.6f, 0.6f};
     draw_block(0, 0, 1920, 1080, grey);
-    run_tape_pass(h.pass, beat_at(100.0));
+    run_tape_pass(h.assets, beat_at(100.0));
     const RgbaImage plain = read_back_buffer(600, 300, 400, 200);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_ALPHA_TEST);
     glAlphaFunc(GL_GREATER, 0.5f);
     draw_block(0, 0, 1920, 1080, grey);
-    run_tape_pass(h.pass, beat_at(100.0));
+    run_tape_pass(h.assets, beat_at(100.0));
     const RgbaImage blended = read_back_buffer(600, 300, 400, 200);
     glDisable(GL_BLEND);
     glDisable(GL_ALPHA_TEST);
@@ -246,7 +245,7 @@ TEST(TapePass, KeepsThePictureAndWritesOpaquePixels) {
         glDisable(GL_SCISSOR_TEST);
         glClearColor(0, 0, 0, 0);
         const RgbaImage input = read_back_buffer(480, 270, 960, 540);
-        run_tape_pass(h.pass, beat_at(beat));
+        run_tape_pass(h.assets, beat_at(beat));
         const RgbaImage output = read_back_buffer(480, 270, 960, 540);
         double sum = 0;
         for (std::size_t i = 0; i < input.pixels.size(); i += 4)
@@ -280,10 +279,10 @@ TEST(TapePass, BuildFailuresNameTheFileAndTheReason) {
         "#version 110\nattribute vec3 vp;\nvarying vec2 uv;\nvoid main() { uv = vp.xy; gl_Position = vec4(vp, 1.0); }\n";
     const std::string mismatched_frag = "#version 110\nvarying vec3 uv;\nvoid main() { gl_FragColor = vec4(uv, 1.0); }\n";
     const Case cases[] = {
-        {"broken fragment", good_vert.c_str(), broken.c_str(), "zuno-vesk-12: data/vhs.frag: compile failed: ",
-         "undefined_thing"},
-        {"missing vertex", nullptr, good_frag.c_str(), "zuno-vesk-12: data/default.vert: ", "No such file"},
-        {"stages disagree", mismatched_vert.c_str(), mismatched_frag.c_str(), "zuno-vesk-12: ", "link failed"},
+        {"broken fragment", good_vert.c_str(), broken.c_str(), "data/vhs.frag: compile failed: ", "undefined_thing"},
+        {"missing vertex", nullptr, good_frag.c_str(), "data/default.vert: ", "No such file"},
+        {"stages disagree", mismatched_vert.c_str(), mismatched_frag.c_str(), "data/default.vert + data/vhs.frag: ",
+         "link failed"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

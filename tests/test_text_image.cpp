@@ -59,10 +59,10 @@ TEST(TextImage, BothModesGiveTheReportedSizeWithBottomUpRowsAndTheSameCoverage) 
     // Odd widths catch a conversion that ignores the surface's row padding; "T" has its ink at
     // the top of the line and "_" at the bottom, which tells the row order.
     const std::vector<std::string> texts = {"LOAD", "TRACKING [*----]", "I", "Il", "T", "_", "PLAY >", "Zuno!"};
-    for (TTF_Font* face : {font, font_vcr}) {
+    for (TTF_Font* face : {scroller_font(), tape_font()}) {
         ASSERT_NE(face, nullptr);
         for (const std::string& text : texts) {
-            SCOPED_TRACE((face == font ? "font: " : "font_vcr: ") + text);
+            SCOPED_TRACE((face == scroller_font() ? "font: " : "font_vcr: ") + text);
             int w = 0, hgt = 0;
             ASSERT_EQ(TTF_SizeUTF8(face, text.c_str(), &w, &hgt), 0);
             const RgbaImage boxed = render_text_image(face, text, TextMode::boxed);
@@ -100,12 +100,12 @@ TEST(TextImage, EmptyTextHasNoImageAndDrawsNothing) {
     Harness& h = started_intro();
     ASSERT_EQ(h.error, "");
     for (TextMode mode : {TextMode::boxed, TextMode::see_through}) {
-        const RgbaImage image = render_text_image(font_vcr, "", mode);
+        const RgbaImage image = render_text_image(tape_font(), "", mode);
         EXPECT_EQ(image.width, 0);
         EXPECT_EQ(image.height, 0);
         EXPECT_TRUE(image.pixels.empty());
         clear_to_grey();
-        draw_text_block(font_vcr, "", mode, 0.0, 0.0, 0.0);
+        draw_text_block(tape_font(), "", mode, 0.0, 0.0, 0.0);
         EXPECT_EQ(changed_pixels(read_back_buffer()).count, 0);
     }
 }
@@ -115,7 +115,7 @@ TEST(TextImage, RasterPointOutsideTheViewDropsTheBlockAndOneInsideIsClipped) {
     ASSERT_EQ(h.error, "");
     // At z = 0 the view reaches about +-3.6819 across and +-2.0711 up.
     const std::string text = "TRACKING [*----]";
-    const RgbaImage reference = render_text_image(font_vcr, text, TextMode::boxed);
+    const RgbaImage reference = render_text_image(tape_font(), text, TextMode::boxed);
     struct Case {
         double x, y;
         bool drawn;
@@ -133,7 +133,7 @@ TEST(TextImage, RasterPointOutsideTheViewDropsTheBlockAndOneInsideIsClipped) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         clear_to_grey();
-        draw_text_block(font_vcr, text, TextMode::boxed, c.x, c.y, 0.0);
+        draw_text_block(tape_font(), text, TextMode::boxed, c.x, c.y, 0.0);
         GLint valid = 0;
         glGetIntegerv(GL_CURRENT_RASTER_POSITION_VALID, &valid);
         EXPECT_EQ(valid != 0, c.drawn);
@@ -171,7 +171,7 @@ TEST(TextImage, AlphaTestAtOneHalfKeepsCoverage128AndDropsCoverage127) {
     ASSERT_EQ(h.error, "");
     EXPECT_FALSE(glIsEnabled(GL_ALPHA_TEST));
     // A scroller call switches the alpha test on, even one whose message has run out.
-    EXPECT_EQ(draw_scroller(0.0, 0.6, 0.0, "", 0), 0);
+    EXPECT_EQ(draw_scroller(0.0, 0.6, 0.0, RgbaImage{}, 0), 0);
     EXPECT_TRUE(glIsEnabled(GL_ALPHA_TEST));
     GLint func = 0;
     GLfloat ref = 0;
@@ -206,9 +206,9 @@ TEST(TextImage, AlphaTestAtOneHalfKeepsCoverage128AndDropsCoverage127) {
 
     // Real glyphs: every pixel of the block is either untouched or pure white, by its coverage.
     const std::string text = "Zuno Vesk";
-    const RgbaImage reference = render_text_image(font, text, TextMode::see_through);
+    const RgbaImage reference = render_text_image(scroller_font(), text, TextMode::see_through);
     clear_to_grey();
-    draw_text_block(font, text, TextMode::see_through, -2.0, 0.0, 0.0);
+    draw_text_block(scroller_font(), text, TextMode::see_through, -2.0, 0.0, 0.0);
     const RgbaImage glyphs = read_back_buffer();
     long passing = 0;
     for (std::size_t i = 3; i < reference.pixels.size(); i += 4) passing += reference.pixels[i] >= 128;

@@ -1,16 +1,17 @@
 #pragma once
-// Shared test support: the real start-up run once per test process, a fake clock, and pixel read-back.
+// Shared test support: the real start-up run once per test process, a fake clock, and pixels.
 #include <cstdint>
 #include <string>
 
 #include "app/frame_loop.hpp"
 #include "app/startup.hpp"
 #include "core/types.hpp"
+#include "post/frame_image.hpp"
 
 struct Harness {
     AppContext app;
     LoopState state;
-    TapePass pass;
+    Assets assets;
     std::string error;  // start-up's failure line, empty when it came up
 };
 
@@ -18,20 +19,18 @@ struct Harness {
 // run once per process with the dummy audio driver. Check harness.error before use.
 Harness& started_intro();
 
+// The fonts start-up opened: the scrollers' and the tape screen's.
+inline TTF_Font* scroller_font() { return started_intro().assets.font; }
+inline TTF_Font* tape_font() { return started_intro().assets.font_vcr; }
+
 // Time values for an exact raw beat, as the frame loop would compute them (flash_beat included).
 BeatState beat_at(double current_beat);
 
 // Sets the clock so that `ticks` gives `current_beat` (to within rounding of the millisecond).
 void set_clock(LoopState& state, std::uint32_t ticks, double current_beat);
 
-// The back buffer's pixels as RGBA, bottom row first.
-RgbaImage read_back_buffer(int x = 0, int y = 0, int width = 1920, int height = 1080);
-
 struct Rgba {
     std::uint8_t r, g, b, a;
 };
 // Pixel at (x, y) counted from the bottom-left corner.
 Rgba pixel_at(const RgbaImage& image, int x, int y);
-
-// Writes an image (rows bottom-up) as PNG; returns false if it could not.
-bool save_png(const RgbaImage& image, const std::string& path);
