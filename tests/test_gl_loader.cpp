@@ -57,14 +57,14 @@ TEST(GlLoader, MissingEntryPointStopsStartUpWithOneLineNamingIt) {
         setenv("SDL_AUDIODRIVER", "dummy", 0);
         AppContext app;
         LoopState state;
-        TapePass pass;
-        const std::string error = start_up(app, state, pass);
+        Assets assets;
+        const std::string error = start_up(app, state, assets);
         EXPECT_EQ(error, std::string("zuno-vesk-12: OpenGL: the driver has no ") + name);
         // It stopped before anything was shown or loaded after the context.
         ASSERT_NE(app.window, nullptr);
         EXPECT_EQ(SDL_GetWindowFlags(app.window) & SDL_WINDOW_SHOWN, 0u);
         EXPECT_EQ(app.music, nullptr);
-        shut_down(app);
+        shut_down(app, assets);
         refused = nullptr;
     }
 }
