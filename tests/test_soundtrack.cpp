@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "app/beat_clock.hpp"
+#include "core/beat_clock.hpp"
 #include "core/gl.hpp"
 #include "cues.hpp"
 #include "post/tape_pass.hpp"
@@ -297,24 +297,26 @@ TEST(Soundtrack, CueTableMatchesWherePictureCuts) {
     Harness& h = started_intro();
     ASSERT_EQ(h.error, "");
     ScrollerTrack lower = make_lower_track(), upper = make_upper_track();
-    const auto tape_screen = [](double b) { return draws_anything([&] { draw_tape_boot(beat_at(b)); }); };
-    const auto title_cards = [](double b) { return draws_anything([&] { draw_title_cards(beat_at(b)); }); };
+    const TextImages& text = h.assets.text;
+    const auto tape_screen = [&](double b) { return draws_anything([&] { draw_tape_boot(beat_at(b), text); }); };
+    const auto title_cards = [&](double b) { return draws_anything([&] { draw_title_cards(beat_at(b), text); }); };
     const auto logo_reveal = [](double b) { return draws_anything([&] { draw_logo_reveal(beat_at(b)); }); };
     const auto flash = [](double b) {
         double flash_screen = 1.0;
-        draws_anything([&] { draw_flash(beat_at(b), flash_screen); });
-        return flash_screen < 1.0;
+        fade_flash(flash_screen, beat_at(b));
+        const bool drawn = draws_anything([&] { draw_flash(beat_at(b), flash_screen); });
+        return drawn && flash_screen < 1.0;
     };
     const auto landscape = [&](double b) {
-        return draws_anything([&] { draw_landscape(beat_at(b), -15.0, lower, upper); });
+        return draws_anything([&] { draw_landscape(beat_at(b), -15.0, lower, upper, text, h.assets.logo_tex); });
     };
     const auto ball = [](double b) { return draws_anything([&] { draw_ball(beat_at(b)); }); };
     const auto pulse = [](double b) { return flash_beat_for(beat_at(b)) > 0.0; };
     const auto ended = [](double b) { return rounded_beat(b) >= end_beat; };
     const auto distorted = [&](double b) {
-        run_tape_pass(h.pass, beat_at(b));
+        run_tape_pass(h.assets, beat_at(b));
         GLfloat value = -1.0f;
-        glGetUniformfv(h.pass.program_ref, h.pass.uDistortion, &value);
+        glGetUniformfv(h.assets.pass.program_ref, h.assets.pass.uDistortion, &value);
         return value > 0.5f;
     };
 
