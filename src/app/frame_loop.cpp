@@ -4,7 +4,7 @@
 
 #include "core/gl.hpp"
 #include "core/timeline.hpp"
-#include "post/tape_pass.hpp"
+#include "post/frame_targets.hpp"
 #include "scenes/ball.hpp"
 #include "scenes/landscape.hpp"
 #include "scenes/logo_reveal.hpp"
@@ -87,9 +87,10 @@ void draw_scenes(const LoopState& state, const Assets& assets) {
 }
 
 void draw_frame(const LoopState& state, const Assets& assets) {
+    begin_scene_frame(assets.pass);
     apply_lasting_switches(state.switches_at_start);
     draw_scenes(state, assets);
-    run_tape_pass(assets, state.beat);
+    finish_tape_frame(assets, state.beat);
 }
 
 FrameOutcome run_frame(LoopState& state, const Assets& assets, std::uint32_t ticks,

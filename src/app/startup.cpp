@@ -1,8 +1,10 @@
 #include "app/startup.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
@@ -13,10 +15,12 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
+#include "app/fast_forward.hpp"
 #include "app/platform.hpp"
 #include "core/data_files.hpp"
 #include "core/gl.hpp"
 #include "geometry/logo.hpp"
+#include "post/frame_targets.hpp"
 #include "post/tape_pass.hpp"
 #include "scenes/tape_boot.hpp"
 #include "text/scroller.hpp"
@@ -116,30 +120,77 @@ bool font_tables_complete(const std::vector<unsigned char>& bytes, std::string& 
     return true;
 }
 
+// SDL picks its offscreen or dummy driver by itself when no display answers; only a user who
+// named a driver in SDL_VIDEODRIVER gets one of those.
+std::string refuse_headless_driver(const WindowRequest& request) {
+    if (!request.refuse_headless) return {};
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* chosen = std::getenv("SDL_VIDEODRIVER");
+    if (driver == nullptr || (chosen != nullptr && *chosen != '\0')) return {};
+    if (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0) return {};
+    return "no display found; run it on a desktop (X11 or Wayland), or set DISPLAY to the X display to use";
+}
+
+// The read-back path: a window of exactly 1920x1080, full screen by a mode switch as asked.
+void hold_picture_sized(AppContext& app) {
+    app.read_back = true;
+    app.window_width = 1920;
+    app.window_height = 1080;
+    SDL_SetWindowFullscreen(app.window, 0);
+    SDL_SetWindowResizable(app.window, SDL_FALSE);
+    SDL_SetWindowSize(app.window, 1920, 1080);
+    if (app.full_screen) SDL_SetWindowFullscreen(app.window, SDL_WINDOW_FULLSCREEN);
+}
+
+// Every text the frames show, imaged once.
+std::string image_texts(Assets& assets) {
+    if (std::string error = image_tape_texts(assets.font_vcr, assets.text); !error.empty())
+        return failure("data/vcr.ttf", error);
+    if (std::string error = image_messages(assets.font, scroll_text, assets.text.lower); !error.empty())
+        return failure("data/rocketrinder.ttf", error);
+    if (std::string error = image_messages(assets.font, scroll_text2, assets.text.upper); !error.empty())
+        return failure("data/rocketrinder.ttf", error);
+    return {};
+}
+
 // Everything start_up does; returns the failure without the program's name.
-std::string load_and_start(AppContext& app, LoopState& state, Assets& assets) {
+std::string load_and_start(AppContext& app, LoopState& state, Assets& assets, const WindowRequest& request,
+                           std::optional<double> start_beat) {
     // The working directory: an installed copy's data directory.
     if (std::string error = enter_install_dir(); !error.empty()) return error;
 
-    // Window system and font library.
-    // The sound library reads its configuration here and may complain on stderr; held back, as
-    // while the audio device opens: the failure, if any, is reported in the program's line.
+    // Window system and font library. With no display, the window-system libraries that SDL
+    // tries in turn print their own notes; the one line returned is the report.
     int held = hold_stderr();
-    const bool sdl_started = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_TIMER | SDL_INIT_EVENTS) == 0;
+    const int init = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_TIMER | SDL_INIT_EVENTS);
     release_stderr(held);
-    if (!sdl_started) return failure("SDL", SDL_GetError());
+    if (init != 0) return failure("SDL", SDL_GetError());
     app.sdl_started = true;
+    // With no display SDL falls back on drivers that show nothing: music with no picture.
+    if (std::string error = refuse_headless_driver(request); !error.empty()) return error;
     // Nothing is dropped onto the intro: without these the window would take part in drag and
     // drop, and each dropped name would be an allocation that nobody frees.
     for (Uint32 type : {SDL_DROPFILE, SDL_DROPTEXT, SDL_DROPBEGIN, SDL_DROPCOMPLETE}) SDL_EventState(type, SDL_DISABLE);
     if (TTF_Init() != 0) return failure("SDL_ttf", TTF_GetError());
     app.ttf_started = true;
 
-    // Full-screen GL window with double buffering and otherwise the default attributes.
-    // It stays hidden until everything has loaded, so that a failed start shows no frame.
+    // GL window with double buffering and otherwise the default attributes (the default depth
+    // buffer is 16 bits, as the offscreen picture's is). It stays hidden until everything has
+    // loaded, so that a failed start shows no frame.
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    app.window = SDL_CreateWindow("ZUNO-VESK-12", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1920, 1080,
-                                  SDL_WINDOW_OPENGL | SDL_WINDOW_FULLSCREEN | SDL_WINDOW_HIDDEN);
+    app.window_width = request.width;
+    app.window_height = request.height;
+    app.full_screen = request.full_screen;
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+    if (request.resizable) flags |= SDL_WINDOW_RESIZABLE;
+    SDL_Rect place{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, request.width, request.height};
+    if (request.full_screen) {
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        // Made as large as the desktop, so that it covers the screen even where no window
+        // manager takes the full-screen request.
+        SDL_GetDisplayBounds(0, &place);
+    }
+    app.window = SDL_CreateWindow("ZUNO-VESK-12", place.x, place.y, place.w, place.h, flags);
     if (app.window == nullptr) return failure("window", SDL_GetError());
     app.gl = SDL_GL_CreateContext(app.window);
     if (app.gl == nullptr) return failure("OpenGL context", SDL_GetError());
@@ -149,7 +200,7 @@ std::string load_and_start(AppContext& app, LoopState& state, Assets& assets) {
         return failure("OpenGL", "the driver has no " + missing);
     // Per-frame motion is meant for the display's refresh; keep the driver's default if refused.
     SDL_GL_SetSwapInterval(1);
-    SDL_ShowCursor(SDL_DISABLE);
+    SDL_ShowCursor(request.full_screen ? SDL_DISABLE : SDL_ENABLE);
     if (quit_requested()) return {};
 
     // Mixer with its defaults, music loaded but not yet playing. The audio libraries print
@@ -197,6 +248,13 @@ std::string load_and_start(AppContext& app, LoopState& state, Assets& assets) {
     glBindTexture(GL_TEXTURE_2D, assets.pass.immediate_tex);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    // The scenes draw into it offscreen where the GL can; otherwise the window must hold the
+    // whole 1920x1080 picture for the read-back, as a window of exactly that size.
+    if (!request.read_back && has_framebuffer_objects()) {
+        if (std::string error = create_frame_targets(assets.pass); !error.empty()) return error;
+    } else {
+        hold_picture_sized(app);
+    }
 
     // The logo, left bound: the first frame's untextured drawing is modulated by its corner texel.
     // SDL_image decodes the whole picture here; a cut-off or damaged PNG fails in libpng.
@@ -225,16 +283,23 @@ std::string load_and_start(AppContext& app, LoopState& state, Assets& assets) {
     // A quit request that came while loading ends the run here, before any window appears.
     if (quit_requested()) return {};
 
-    // Music, once.
-    if (Mix_PlayMusic(app.music, 1) != 0) return failure(bgm, Mix_GetError());
-
-    // Every text, imaged once; after the music starts, so that it adds nothing to the picture's lead.
-    if (std::string error = image_tape_texts(assets.font_vcr, assets.text); !error.empty())
-        return failure("data/vcr.ttf", error);
-    if (std::string error = image_messages(assets.font, scroll_text, assets.text.lower); !error.empty())
-        return failure("data/rocketrinder.ttf", error);
-    if (std::string error = image_messages(assets.font, scroll_text2, assets.text.upper); !error.empty())
-        return failure("data/rocketrinder.ttf", error);
+    if (!start_beat) {
+        // Music, once.
+        if (Mix_PlayMusic(app.music, 1) != 0) return failure(bgm, Mix_GetError());
+        // Every text, imaged once; after the music starts, so that it adds nothing to the
+        // picture's lead.
+        if (std::string error = image_texts(assets); !error.empty()) return error;
+    } else {
+        // A later start: the texts first (the stepping measures the messages), the counters
+        // stepped to where a full run has them, then the music from raw beat b at 0.6 b s and the
+        // clock set so that b is the beat of this moment.
+        if (std::string error = image_texts(assets); !error.empty()) return error;
+        step_to_beat(state, assets, *start_beat);
+        if (quit_requested()) return {};
+        const double position = std::max(0.0, *start_beat) * 60.0 / bpm;
+        if (Mix_FadeInMusicPos(app.music, 1, 0, position) != 0) return failure(bgm, Mix_GetError());
+        state.ts_start = static_cast<double>(SDL_GetTicks()) - (*start_beat + bpm_sync) * 60000.0 / bpm;
+    }
 
     // Only now, with everything loaded, does the window appear. Mapping it (a mode switch on a
     // real display) comes after the music starts so that it adds nothing to the picture's lead.
@@ -245,8 +310,9 @@ std::string load_and_start(AppContext& app, LoopState& state, Assets& assets) {
 
 }  // namespace
 
-std::string start_up(AppContext& app, LoopState& state, Assets& assets) {
-    const std::string failed = load_and_start(app, state, assets);
+std::string start_up(AppContext& app, LoopState& state, Assets& assets, const WindowRequest& request,
+                     std::optional<double> start_beat) {
+    const std::string failed = load_and_start(app, state, assets, request, start_beat);
     return failed.empty() ? failed : error_line(failed);
 }
 
@@ -280,12 +346,50 @@ void shut_down(AppContext& app, Assets& assets) {
     release_stderr(held);
 }
 
+bool is_full_screen_toggle(const SDL_Event& event) {
+    if (event.type != SDL_KEYDOWN || event.key.repeat != 0) return false;
+    const SDL_Keycode key = event.key.keysym.sym;
+    return (key == SDLK_RETURN || key == SDLK_KP_ENTER) && (event.key.keysym.mod & KMOD_ALT) != 0;
+}
+
+void toggle_full_screen(AppContext& app) {
+    if (app.window == nullptr) return;
+    if (app.full_screen) {
+        SDL_SetWindowFullscreen(app.window, 0);
+        SDL_SetWindowSize(app.window, app.window_width, app.window_height);
+        SDL_SetWindowPosition(app.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    } else if (app.read_back) {
+        // The read-back path needs the 1920x1080 picture in the window: a mode switch there.
+        SDL_SetWindowFullscreen(app.window, SDL_WINDOW_FULLSCREEN);
+    } else {
+        // The screen the window is on, covered even where no window manager takes the request.
+        SDL_Rect screen;
+        const int display = SDL_GetWindowDisplayIndex(app.window);
+        if (display >= 0 && SDL_GetDisplayBounds(display, &screen) == 0) {
+            SDL_SetWindowPosition(app.window, screen.x, screen.y);
+            SDL_SetWindowSize(app.window, screen.w, screen.h);
+        }
+        SDL_SetWindowFullscreen(app.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
+    app.full_screen = !app.full_screen;
+    SDL_ShowCursor(app.full_screen ? SDL_DISABLE : SDL_ENABLE);
+}
+
 int run_loop(AppContext& app, LoopState& state, Assets& assets) {
     std::vector<SDL_Event> events;
     for (;;) {
         events.clear();
         SDL_Event event;
-        while (SDL_PollEvent(&event)) events.push_back(event);
+        while (SDL_PollEvent(&event)) {
+            if (is_full_screen_toggle(event)) {
+                toggle_full_screen(app);
+                continue;
+            }
+            events.push_back(event);
+        }
+        // The window may have changed size since the last frame (resized, toggled, moved to
+        // another screen); the picture is scaled to what it is now.
+        SDL_GL_GetDrawableSize(app.window, &assets.pass.window_width, &assets.pass.window_height);
         // Interrupt, terminate and hang-up end the run as closing the window does.
         if (quit_requested()) {
             SDL_Event quit{};

@@ -1,4 +1,5 @@
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,27 @@
 #include "core/assets.hpp"
 
 inline constexpr const char* bgm = "data/sunrise.mp3";
+
+// How the picture is shown. The picture itself is always made at 1920x1080.
+struct WindowRequest {
+    bool full_screen = true;         // full screen at the desktop's resolution, no mode switch
+    int width = 1280, height = 720;  // the window's size otherwise
+    bool resizable = true;
+    bool refuse_headless = true;     // no display found is an error, unless SDL_VIDEODRIVER chose it
+    bool read_back = false;          // the read-back path even where framebuffer objects exist
+};
+
+// The tools and tests: an exact 1920x1080 window on whatever driver there is, so that the
+// picture after the tape pass is in the window's back buffer.
+inline WindowRequest picture_sized_window() {
+    WindowRequest request;
+    request.full_screen = false;
+    request.width = 1920;
+    request.height = 1080;
+    request.resizable = false;
+    request.refuse_headless = false;
+    return request;
+}
 
 struct AppContext {
     SDL_Window* window = nullptr;
@@ -21,13 +43,26 @@ struct AppContext {
     bool ttf_started = false;
     bool mixer_open = false;
     bool window_shown = false;
+    bool full_screen = false;                        // what the window shows now
+    int window_width = 1280, window_height = 720;    // the size a window returns to from full screen
+    bool read_back = false;                          // the window is held at exactly 1920x1080
 };
 
 // Start-up: window, music, fonts, texts, logo, program and the loop's first state, the music
 // started and the window shown. Returns an empty string, or the one line to print:
 // "zuno-vesk-12: " and the file or component that failed with the library's reason. A quit
 // request (quit_requested) stops it early, before the window is shown, with an empty string.
-std::string start_up(AppContext& app, LoopState& state, Assets& assets);
+// With a start beat, the per-frame counters are first stepped to where a 60 fps run has them
+// at that beat, and the clock and the music both start there.
+std::string start_up(AppContext& app, LoopState& state, Assets& assets,
+                     const WindowRequest& request = picture_sized_window(),
+                     std::optional<double> start_beat = std::nullopt);
+
+// Alt+Enter: between full screen and a window. The cursor is hidden in full screen only.
+void toggle_full_screen(AppContext& app);
+
+// True for the key press that toggles full screen (Enter or keypad Enter with Alt).
+bool is_full_screen_toggle(const SDL_Event& event);
 
 // Leaves the window system (music, window and GL context go with it) and closes the fonts.
 void shut_down(AppContext& app, Assets& assets);

@@ -8,14 +8,23 @@
 #include "core/gl.hpp"
 #include "core/types.hpp"
 
-// The tape-effect program and the texture that receives each captured frame.
+// The tape-effect program, the texture that receives each frame, and where frames are drawn.
 struct TapePass {
-    GLuint immediate_tex = 0;  // receives each captured frame
+    GLuint immediate_tex = 0;  // receives each frame: the scene target's colour, or the read-back copy
     GLuint program_ref = 0;
     GLint uTime = -1;          // "beat"
     GLint uTex = -1;           // "tex"
     GLint uResolution = -1;    // "resolution"
     GLint uDistortion = -1;    // "distortion"
+
+    // The offscreen path (post/frame_targets.hpp); all 0 where the GL has no framebuffer objects.
+    bool offscreen = false;    // the scenes draw into scene_fbo; otherwise into the window, read back
+    GLuint scene_fbo = 0;      // colour immediate_tex, depth scene_depth
+    GLuint scene_depth = 0;    // 16 bits, for the ball
+    GLuint output_fbo = 0;     // the pass's picture when the window is not 1920x1080
+    GLuint output_colour = 0;
+    int window_width = 1920;   // the window's drawable size, in pixels
+    int window_height = 1080;
 };
 
 // One scroller's four messages, imaged once, and their widths as the font library measures them

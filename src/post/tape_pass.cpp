@@ -73,7 +73,11 @@ std::string build_tape_program(TapePass& pass) {
 }
 
 void run_tape_pass(const Assets& assets, const BeatState& beat) {
-    const TapePass& pass = assets.pass;
+    capture_back_buffer(assets.pass);
+    draw_tape_quad(assets, beat);
+}
+
+void capture_back_buffer(const TapePass& pass) {
     {
         // The frame as the scenes left it, bottom row first as the GL returns it. The bytes are
         // overwritten whole, so they are not zeroed first.
@@ -87,7 +91,10 @@ void run_tape_pass(const Assets& assets, const BeatState& beat) {
         glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, capture_width, capture_height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      immediate_data.get());
     }  // the captured bytes are released here, every frame
+}
 
+void draw_tape_quad(const Assets& assets, const BeatState& beat) {
+    const TapePass& pass = assets.pass;
     glClear(GL_COLOR_BUFFER_BIT);
     glClear(GL_DEPTH_BUFFER_BIT);
 

@@ -20,9 +20,10 @@ struct PrivateDisplay {
     std::string name;  // ":N"
 };
 
-// Starts Xvfb with a 1920x1080 screen on a free display number and points $DISPLAY at it,
-// so that everything started from here on (the intro, xdotool) uses it. Empty name on failure.
-inline PrivateDisplay start_private_display() {
+// Starts Xvfb with a screen of this size ("WxHxDEPTH") on a free display number and points
+// $DISPLAY at it, so that everything started from here on (the intro, xdotool) uses it. Empty
+// name on failure.
+inline PrivateDisplay start_private_display(const std::string& screen = "1920x1080x24") {
     PrivateDisplay display;
     int ready[2];
     if (::pipe(ready) != 0) return display;
@@ -35,7 +36,7 @@ inline PrivateDisplay start_private_display() {
             ::dup2(null, 1);
             ::dup2(null, 2);
         }
-        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
                  static_cast<char*>(nullptr));
         ::_exit(127);
     }

@@ -54,8 +54,10 @@ int stream_fd(Stream stream, const std::string& path) {
 }  // namespace
 
 RunningIntro start_intro(const std::string& executable, const std::string& working_dir,
-                         const std::vector<std::string>& extra_env) {
-    return start_intro(Launch{executable, working_dir, extra_env});
+                         const std::vector<std::string>& extra_env, const std::vector<std::string>& args) {
+    Launch launch{executable, working_dir, extra_env};
+    launch.args = args;
+    return start_intro(launch);
 }
 
 RunningIntro start_intro(const Launch& launch) {
@@ -83,7 +85,13 @@ RunningIntro start_intro(const Launch& launch) {
         for (int fd : {moved_in, moved_out, moved_err}) {
             if (fd >= 0) ::close(fd);
         }
-        for (const std::string& entry : launch.extra_env) ::putenv(const_cast<char*>(entry.c_str()));
+        for (const std::string& entry : launch.extra_env) {
+            // A name with no value takes the variable out of the intro's environment.
+            if (entry.find('=') == std::string::npos)
+                ::unsetenv(entry.c_str());
+            else
+                ::putenv(const_cast<char*>(entry.c_str()));
+        }
         if (launch.hangup_ignored) ::signal(SIGHUP, SIG_IGN);
         std::vector<char*> argv = {const_cast<char*>(launch.executable.c_str())};
         for (const std::string& a : launch.args) argv.push_back(const_cast<char*>(a.c_str()));

@@ -20,9 +20,11 @@ struct IntroExit {
     std::string err;
 };
 
-// Starts `executable` in `working_dir` with the extra environment entries ("NAME=value").
+// Starts `executable` in `working_dir` with the extra environment entries ("NAME=value"; a bare
+// "NAME" removes the variable) and the command-line arguments.
 RunningIntro start_intro(const std::string& executable, const std::string& working_dir,
-                         const std::vector<std::string>& extra_env = {"SDL_AUDIODRIVER=dummy"});
+                         const std::vector<std::string>& extra_env = {"SDL_AUDIODRIVER=dummy"},
+                         const std::vector<std::string>& args = {});
 
 // Where the program's standard output or standard error goes.
 enum class Stream {

@@ -1,0 +1,94 @@
+#include "post/frame_targets.hpp"
+
+#include <cstdio>
+
+#include <SDL.h>
+
+ScreenRect picture_rect(int window_width, int window_height) {
+    if (window_width <= 0 || window_height <= 0) return {};
+    // Integer cross-multiplication keeps the choice exact: the full width fits when the height it
+    // needs is no more than the window's.
+    ScreenRect rect;
+    if (static_cast<long long>(window_width) * capture_height <= static_cast<long long>(window_height) * capture_width) {
+        rect.width = window_width;
+        rect.height = static_cast<int>((static_cast<long long>(window_width) * capture_height + capture_width / 2) /
+                                       capture_width);
+    } else {
+        rect.height = window_height;
+        rect.width = static_cast<int>((static_cast<long long>(window_height) * capture_width + capture_height / 2) /
+                                      capture_height);
+    }
+    rect.x = (window_width - rect.width) / 2;
+    rect.y = (window_height - rect.height) / 2;
+    return rect;
+}
+
+bool has_framebuffer_objects() {
+    const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+    int major = 0, minor = 0;
+    if (version != nullptr && std::sscanf(version, "%d.%d", &major, &minor) == 2 && major >= 3) return true;
+    // Before 3.0 the same entry points come with the ARB extension (blits included).
+    return SDL_GL_ExtensionSupported("GL_ARB_framebuffer_object") == SDL_TRUE;
+}
+
+std::string create_frame_targets(TapePass& pass) {
+    // immediate_tex keeps its parameters (linear filters, the default wrap), so the pass samples
+    // the scene target exactly as it samples a read-back copy. It is left bound, as it was.
+    glBindTexture(GL_TEXTURE_2D, pass.immediate_tex);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, capture_width, capture_height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+
+    glGenRenderbuffers(1, &pass.scene_depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, pass.scene_depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, capture_width, capture_height);
+    glGenFramebuffers(1, &pass.scene_fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, pass.scene_fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, pass.immediate_tex, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, pass.scene_depth);
+    const GLenum scene_status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+
+    glGenRenderbuffers(1, &pass.output_colour);
+    glBindRenderbuffer(GL_RENDERBUFFER, pass.output_colour);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, capture_width, capture_height);
+    glGenFramebuffers(1, &pass.output_fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, pass.output_fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, pass.output_colour);
+    const GLenum output_status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    char line[96];
+    if (scene_status != GL_FRAMEBUFFER_COMPLETE || output_status != GL_FRAMEBUFFER_COMPLETE) {
+        std::snprintf(line, sizeof line, "OpenGL: offscreen picture incomplete (status 0x%04x, 0x%04x)",
+                      scene_status, output_status);
+        return line;
+    }
+    pass.offscreen = true;
+    return {};
+}
+
+void begin_scene_frame(const TapePass& pass) {
+    if (pass.offscreen) glBindFramebuffer(GL_FRAMEBUFFER, pass.scene_fbo);
+    glViewport(0, 0, capture_width, capture_height);
+}
+
+void finish_tape_frame(const Assets& assets, const BeatState& beat) {
+    const TapePass& pass = assets.pass;
+    if (!pass.offscreen) {
+        run_tape_pass(assets, beat);
+        return;
+    }
+    const bool direct = pass.window_width == capture_width && pass.window_height == capture_height;
+    glBindFramebuffer(GL_FRAMEBUFFER, direct ? 0 : pass.output_fbo);
+    draw_tape_quad(assets, beat);
+    if (direct) return;
+
+    // A blit takes no part in blending, the alpha test or texturing, which the scenes leave on:
+    // the pass's picture reaches the window unchanged apart from the scaling.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glClear(GL_COLOR_BUFFER_BIT);  // the bars: the clear colour stays the GL's default black
+    const ScreenRect r = picture_rect(pass.window_width, pass.window_height);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, pass.output_fbo);
+    glBlitFramebuffer(0, 0, capture_width, capture_height, r.x, r.y, r.x + r.width, r.y + r.height,
+                      GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+}

@@ -1,0 +1,34 @@
+#pragma once
+// Where a frame is drawn and how it reaches the window. The scenes draw at 1920x1080 into an
+// offscreen target whose colour is the tape pass's input texture, so the pass samples it with no
+// round trip through memory. The pass draws at 1920x1080 too: straight into the window when it has
+// exactly that size, otherwise into a second target that is then shown scaled with its aspect kept.
+// Where the GL has no framebuffer objects, the scenes draw into the window (which is then exactly
+// 1920x1080) and the pass reads the frame back, as run_tape_pass does.
+//
+// Every GL call past 1.1 that this needs is made in src/post.
+#include <string>
+
+#include "post/tape_pass.hpp"
+
+// The rectangle of a window, in pixels from its bottom-left corner, that shows the picture.
+struct ScreenRect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The largest 16:9 rectangle centred in a window of this size; the rest are black bars.
+ScreenRect picture_rect(int window_width, int window_height);
+
+// True when the current GL context can draw into framebuffer objects and blit between them.
+bool has_framebuffer_objects();
+
+// Makes the scene target (immediate_tex with a 16-bit depth buffer) and the scaled-output target.
+// Returns an empty string, or one line naming the part that failed.
+std::string create_frame_targets(TapePass& pass);
+
+// Start of a frame's drawing: the scene target (or the window) at 1920x1080.
+void begin_scene_frame(const TapePass& pass);
+
+// End of a frame's drawing: the tape pass and, in a window of another size, the scaled picture.
+// Leaves the window's framebuffer bound, ready to swap.
+void finish_tape_frame(const Assets& assets, const BeatState& beat);

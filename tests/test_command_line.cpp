@@ -1,0 +1,274 @@
+// The real executable's command line and its window on screens of several sizes, each test on
+// its own X server: help and version, bad options, no display, full screen at the desktop's size
+// with the picture scaled into it, a window, and Alt+Enter between the two.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include "post/frame_targets.hpp"
+#include "support/private_display.hpp"
+#include "support/process.hpp"
+
+namespace {
+
+const std::string title = "ZUNO-VESK-12";
+
+int line_count(const std::string& text) {
+    int lines = 0;
+    for (char c : text) lines += c == '\n';
+    return lines;
+}
+
+struct WindowBox {
+    bool found = false;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+Window find_named(Display* display, Window root) {
+    Window parent, root_return, *children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, root, &root_return, &parent, &children, &count) == 0) return 0;
+    Window found = 0;
+    for (unsigned int i = 0; i < count && found == 0; ++i) {
+        char* name = nullptr;
+        if (XFetchName(display, children[i], &name) && name != nullptr) {
+            if (title == name) found = children[i];
+            XFree(name);
+        }
+        if (found == 0) found = find_named(display, children[i]);
+    }
+    if (children != nullptr) XFree(children);
+    return found;
+}
+
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
+// The intro's window as the X server has it: position on the screen and size.
+WindowBox intro_window() {
+    WindowBox box;
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return box;
+    const XErrorHandler previous = XSetErrorHandler(ignore_x_error);
+    const Window window = find_named(display, DefaultRootWindow(display));
+    XWindowAttributes attributes;
+    if (window != 0 && XGetWindowAttributes(display, window, &attributes)) {
+        Window child;
+        XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &box.x, &box.y, &child);
+        box.width = attributes.width;
+        box.height = attributes.height;
+        box.found = true;
+    }
+    XSetErrorHandler(previous);
+    XCloseDisplay(display);
+    return box;
+}
+
+// Waits until the window has this size (it may be resized after it first shows).
+WindowBox wait_for_size(int width, int height, int timeout_ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    WindowBox box = intro_window();
+    while ((box.width != width || box.height != height) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        box = intro_window();
+    }
+    return box;
+}
+
+// Mean brightness of a horizontal strip of the whole screen, from x0 to x1 at row y (top-down).
+double screen_strip(XImage* image, int x0, int x1, int y) {
+    double sum = 0;
+    for (int x = x0; x < x1; ++x) {
+        const unsigned long p = XGetPixel(image, x, y);
+        sum += ((p >> 16) & 0xff) + ((p >> 8) & 0xff) + (p & 0xff);
+    }
+    return sum / (3.0 * (x1 - x0));
+}
+
+struct ScreenSize {
+    int width, height;
+};
+
+class CommandLine : public ::testing::Test {
+protected:
+    void start_screen(ScreenSize size) {
+        display = start_private_display(std::to_string(size.width) + "x" + std::to_string(size.height) + "x24");
+        ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+    }
+    void TearDown() override {
+        if (intro.pid > 0) wait_intro(intro, 1);
+        stop_private_display(display);
+    }
+    IntroExit run(const std::vector<std::string>& args, std::vector<std::string> env = {"SDL_AUDIODRIVER=dummy"}) {
+        RunningIntro started = start_intro(ZUNO_EXECUTABLE, ZUNO_SOURCE_DIR, env, args);
+        return wait_intro(started, 20000);
+    }
+    PrivateDisplay display;
+    RunningIntro intro;
+};
+
+}  // namespace
+
+// --help and --version answer on stdout and exit 0 with no window; bad command lines say one line
+// and the usage hint on stderr and exit 2, also with no window.
+TEST_F(CommandLine, HelpVersionAndBadOptionsEndAtOnceWithNoWindow) {
+    start_screen({1920, 1080});
+    MapWatch watch = watch_for_mapped_windows();
+
+    const IntroExit help = run({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.out.find("Usage: zuno-vesk-12 [OPTIONS]"), std::string::npos) << help.out;
+    for (const char* option : {"--window", "--start", "--version", "Alt+Enter"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
+    EXPECT_EQ(help.err, "");
+
+    const IntroExit version = run({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "zuno-vesk-12 " ZUNO_VERSION "\n");
+
+    struct Bad {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Bad bad[] = {
+        {{"--fullscreen"}, "--fullscreen"},
+        {{"extra"}, "extra"},
+        {{"--start"}, "--start"},
+        {{"--start", "abc"}, "not a beat number"},
+        {{"--start", "360"}, "outside the sequence"},
+        {{"--start", "-1"}, "outside the sequence"},
+        {{"--start", "inf"}, "not a beat number"},
+        {{"--start", "10", "--start", "20"}, "--start"},
+        {{"--window", "960"}, "not a size"},
+        {{"--window", "960x540x2"}, "not a size"},
+        {{"--window", "100x100"}, "outside"},
+        {{"--window", "99999x540"}, "outside"},
+    };
+    for (const Bad& b : bad) {
+        std::string joined;
+        for (const std::string& a : b.args) joined += a + " ";
+        SCOPED_TRACE(joined);
+        const IntroExit result = run(b.args);
+        ASSERT_FALSE(result.timed_out);
+        EXPECT_TRUE(result.exited);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(line_count(result.err), 2) << result.err;
+        EXPECT_EQ(result.err.rfind("zuno-vesk-12: ", 0), 0u) << result.err;
+        EXPECT_NE(result.err.find(b.says), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find("\nRun with --help for more information.\n"), std::string::npos) << result.err;
+    }
+    EXPECT_FALSE(window_was_mapped(watch)) << "a window was shown";
+}
+
+// No display and no driver asked for: one line, status 1, and the audio device is never opened
+// (SDL's disk driver would have made the file).
+TEST_F(CommandLine, NoDisplayIsAnErrorBeforeTheMusic) {
+    char pattern[] = "/tmp/zuno-no-display-XXXXXX";
+    const std::filesystem::path dir = ::mkdtemp(pattern);
+    const std::string audio_file = (dir / "audio.raw").string();
+    const IntroExit result =
+        run({}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + audio_file});
+    const bool audio_opened = std::filesystem::exists(audio_file);
+    std::filesystem::remove_all(dir);
+    ASSERT_FALSE(result.timed_out);
+    EXPECT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "zuno-vesk-12: no display found; run it on a desktop (X11 or Wayland), or set DISPLAY to the X display "
+              "to use\n");
+    EXPECT_FALSE(audio_opened) << "the music had started";
+}
+
+// With no options the window covers the whole screen, whatever its size, and the picture fills
+// its 16:9 part: bars above and below on a 5:4 screen, none on a 16:9 one.
+TEST_F(CommandLine, FullScreenCoversScreensOfEverySizeWithThePictureScaled) {
+    for (const ScreenSize screen : {ScreenSize{1366, 768}, ScreenSize{1280, 1024}, ScreenSize{2560, 1440}}) {
+        SCOPED_TRACE(std::to_string(screen.width) + "x" + std::to_string(screen.height));
+        start_screen(screen);
+        // Past the title cards' cut, so that the picture has bright parts near its edges.
+        intro = start_intro(ZUNO_EXECUTABLE, ZUNO_SOURCE_DIR, {"SDL_AUDIODRIVER=dummy"}, {"--start", "150"});
+        ASSERT_TRUE(wait_for_window(title, 20000));
+        const WindowBox box = wait_for_size(screen.width, screen.height, 5000);
+        EXPECT_EQ(box.x, 0);
+        EXPECT_EQ(box.y, 0);
+        EXPECT_EQ(box.width, screen.width);
+        EXPECT_EQ(box.height, screen.height);
+
+        // Let a few frames land, then look at the screen.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+        Display* x = XOpenDisplay(nullptr);
+        ASSERT_NE(x, nullptr);
+        XImage* image = XGetImage(x, DefaultRootWindow(x), 0, 0, screen.width, screen.height, AllPlanes, ZPixmap);
+        ASSERT_NE(image, nullptr);
+        const ScreenRect r = picture_rect(screen.width, screen.height);
+        const int top = screen.height - (r.y + r.height);  // the picture's top row, counted top-down
+        for (int y = 0; y < top; y += 7) EXPECT_EQ(screen_strip(image, 0, screen.width, y), 0.0) << "bar row " << y;
+        for (int y = top + r.height; y < screen.height; y += 7)
+            EXPECT_EQ(screen_strip(image, 0, screen.width, y), 0.0) << "bar row " << y;
+        // The landscape's sky band and floor both show, at the picture's full width.
+        double lit = 0;
+        for (int y = top; y < top + r.height; y += r.height / 20) lit += screen_strip(image, 0, screen.width, y);
+        EXPECT_GT(lit / 20.0, 10.0) << "the picture is missing";
+        auto columns = [&](int x0, int x1) {
+            double sum = 0;
+            for (int y = top; y < top + r.height; y += 3) sum += screen_strip(image, x0, x1, y);
+            return sum / ((r.height + 2) / 3);
+        };
+        EXPECT_GT(columns(r.x, r.x + 40), 10.0) << "the picture's left edge";
+        EXPECT_GT(columns(r.x + r.width - 40, r.x + r.width), 10.0) << "the picture's right edge";
+        XDestroyImage(image);
+        XCloseDisplay(x);
+
+        run_command("xdotool key Escape");
+        const IntroExit result = wait_intro(intro, 20000);
+        ASSERT_FALSE(result.timed_out);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out.rfind("ZUNO-VESK-12 @ VOR2019 - Thanks for watching!\n", 0), 0u) << result.out;
+        stop_private_display(display);
+    }
+}
+
+// --window gives a window of the asked size (1280x720 without one); Alt+Enter makes it cover the
+// screen and brings it back to its size.
+TEST_F(CommandLine, WindowOptionAndAltEnterSwitchBetweenWindowAndFullScreen) {
+    start_screen({1920, 1080});
+    struct Case {
+        std::vector<std::string> args;
+        int width, height;
+    };
+    for (const Case& c : {Case{{"--window"}, 1280, 720}, Case{{"--window", "960x540", "--start", "100"}, 960, 540}}) {
+        SCOPED_TRACE(c.args.size());
+        intro = start_intro(ZUNO_EXECUTABLE, ZUNO_SOURCE_DIR, {"SDL_AUDIODRIVER=dummy"}, c.args);
+        ASSERT_TRUE(wait_for_window(title, 20000));
+        WindowBox box = wait_for_size(c.width, c.height, 5000);
+        EXPECT_EQ(box.width, c.width);
+        EXPECT_EQ(box.height, c.height);
+
+        EXPECT_EQ(run_command("xdotool key alt+Return"), 0);
+        box = wait_for_size(1920, 1080, 10000);
+        EXPECT_EQ(box.width, 1920);
+        EXPECT_EQ(box.height, 1080);
+        EXPECT_EQ(box.x, 0);
+        EXPECT_EQ(box.y, 0);
+
+        EXPECT_EQ(run_command("xdotool key alt+Return"), 0);
+        box = wait_for_size(c.width, c.height, 10000);
+        EXPECT_EQ(box.width, c.width);
+        EXPECT_EQ(box.height, c.height);
+
+        run_command("xdotool key Escape");
+        const IntroExit result = wait_intro(intro, 20000);
+        ASSERT_FALSE(result.timed_out);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, "ZUNO-VESK-12 @ VOR2019 - Thanks for watching!\n[]\n") << "Alt+Enter is no Space";
+    }
+}

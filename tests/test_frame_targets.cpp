@@ -1,0 +1,265 @@
+// The offscreen picture: the scenes drawn into a 1920x1080 target and the tape pass sampling it
+// give the same pixels as drawing into the window and reading it back; a window of another size
+// shows that picture scaled with its aspect kept.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/beat_clock.hpp"
+#include "core/gl.hpp"
+#include "post/frame_targets.hpp"
+#include "support/harness.hpp"
+
+namespace {
+
+// The switches that the scenes turn on and leave on, as one frame starts with them.
+struct LastingSwitches {
+    bool blend, alpha_test, depth_test;
+};
+
+LastingSwitches lasting_switches() {
+    return {glIsEnabled(GL_BLEND) == GL_TRUE, glIsEnabled(GL_ALPHA_TEST) == GL_TRUE,
+            glIsEnabled(GL_DEPTH_TEST) == GL_TRUE};
+}
+
+void set_switch(GLenum cap, bool on) { on ? glEnable(cap) : glDisable(cap); }
+
+void restore(const LastingSwitches& s) {
+    set_switch(GL_BLEND, s.blend);
+    set_switch(GL_ALPHA_TEST, s.alpha_test);
+    set_switch(GL_DEPTH_TEST, s.depth_test);
+}
+
+// One frame of the run at `ticks` from `state`, by the chosen path, as it lands in the window.
+RgbaImage frame_by(TapePass& pass, bool offscreen, LoopState state, std::uint32_t ticks) {
+    pass.offscreen = offscreen;
+    EXPECT_EQ(run_frame(state, pass, ticks, {}), FrameOutcome::running);
+    return read_back_buffer();
+}
+
+std::size_t differing_pixels(const RgbaImage& a, const RgbaImage& b) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < a.pixels.size(); i += 4) {
+        if (a.pixels[i] != b.pixels[i] || a.pixels[i + 1] != b.pixels[i + 1] || a.pixels[i + 2] != b.pixels[i + 2] ||
+            a.pixels[i + 3] != b.pixels[i + 3])
+            ++count;
+    }
+    return count;
+}
+
+double brightness(const RgbaImage& image, int x, int y) {
+    const Rgba p = pixel_at(image, x, y);
+    return (p.r + p.g + p.b) / 3.0;
+}
+
+class FrameTargets : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Harness& h = started_intro();
+        ASSERT_EQ(h.error, "");
+        ASSERT_TRUE(h.pass.offscreen) << "llvmpipe has framebuffer objects: the offscreen path is the one used";
+        pass = &h.pass;
+        pass->window_width = 1920;
+        pass->window_height = 1080;
+    }
+    void TearDown() override {
+        if (pass == nullptr) return;
+        pass->offscreen = true;
+        pass->window_width = 1920;
+        pass->window_height = 1080;
+    }
+    TapePass* pass = nullptr;
+};
+
+}  // namespace
+
+// Every scene, the flash (in its first frames, with and without the landscape), the floor's pulse,
+// the scrollers and the ball on its depth buffer, with and without the tape's locking-on.
+TEST_F(FrameTargets, OffscreenPictureMatchesTheReadBackPictureAtEveryScene) {
+    // Mesa's software rasteriser keeps a window's pixels top row first and a framebuffer object's
+    // bottom row first, and rounds a few edge and texture samples differently between the two:
+    // the 16-pixel outline's corners, the logo's texels and the ball's checker edges, in a few
+    // hundred pixels of the two million. Frames without those are identical to the last pixel.
+    struct Case {
+        const char* what;
+        double beat;
+        double flash_screen;
+        std::size_t rounding_allowed;  // pixels
+    };
+    constexpr std::size_t edge_rounding = 1000;  // 0.05 % of the frame
+    const Case cases[] = {
+        {"tape boot screen, LOAD", 0.2, 1.0, 0},
+        {"tape boot screen, PLAY, locking on", 4.3, 1.0, 0},
+        {"title cards", 14.6, 1.0, 0},
+        {"logo reveal", 40.1, 1.0, 0},
+        {"flash, first frame", 56.6, 1.0, 0},
+        {"flash over the landscape", 57.3, 0.6, edge_rounding},
+        {"landscape, pulse", 120.25, 0.0, edge_rounding},
+        {"ball entering", 222.4, 0.0, edge_rounding},
+        {"ball mid-bounce", 245.7, 0.0, edge_rounding},
+        {"ball on the floor", 262.0, 0.0, edge_rounding},
+        {"landscape after the ball", 300.4, 0.0, edge_rounding},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LoopState state;
+        state.flash_screen = c.flash_screen;
+        // Some frames of scroll, so that both scrollers stand somewhere along their messages.
+        state.scroll_lower.offset = 700;
+        state.scroll_upper.offset = 300;
+        const std::uint32_t ticks = 500000;
+        set_clock(state, ticks, c.beat);
+
+        // A first frame switches on what this beat's scenes switch on; both paths start from there.
+        frame_by(*pass, true, state, ticks);
+        const LastingSwitches before = lasting_switches();
+        const RgbaImage read_back = frame_by(*pass, false, state, ticks);
+        restore(before);
+        const RgbaImage offscreen = frame_by(*pass, true, state, ticks);
+
+        const std::size_t differing = differing_pixels(read_back, offscreen);
+        EXPECT_LE(differing, c.rounding_allowed);
+        std::printf("%-36s beat %7.2f: %zu pixels differ\n", c.what, c.beat, differing);
+        // A frame that draws nothing would pass the comparison too.
+        double sum = 0;
+        for (int y = 0; y < 1080; y += 27)
+            for (int x = 0; x < 1920; x += 32) sum += brightness(offscreen, x, y);
+        EXPECT_GT(sum / (40.0 * 60.0), 4.0) << "the picture is black";
+        if (std::getenv("ZUNO_SAVE_FRAMES") != nullptr) {
+            save_png(offscreen, std::string("/tmp/zuno-offscreen-") + std::to_string(c.beat) + ".png");
+            save_png(read_back, std::string("/tmp/zuno-readback-") + std::to_string(c.beat) + ".png");
+        }
+    }
+}
+
+// What the scenes draw into: 1920x1080 colour and a 16-bit depth buffer, at a 1920x1080
+// viewport, whatever the window's size; after the frame the window's framebuffer is bound again.
+TEST_F(FrameTargets, ScenesSeeA1920x1080TargetWithDepthAndTheWindowIsBoundAfter) {
+    pass->window_width = 1280;
+    pass->window_height = 1024;
+    glViewport(0, 0, 640, 480);
+    begin_scene_frame(*pass);
+    GLint bound = 0, viewport[4] = {0, 0, 0, 0}, depth_bits = 0, width = 0, height = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glGetIntegerv(GL_DEPTH_BITS, &depth_bits);
+    EXPECT_EQ(static_cast<GLuint>(bound), pass->scene_fbo);
+    EXPECT_EQ(viewport[2], 1920);
+    EXPECT_EQ(viewport[3], 1080);
+    EXPECT_EQ(depth_bits, 16);
+    glBindTexture(GL_TEXTURE_2D, pass->immediate_tex);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_EQ(width, 1920);
+    EXPECT_EQ(height, 1080);
+
+    finish_tape_frame(*pass, beat_at(100.0));
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_EQ(bound, 0);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_EQ(bound, 0);
+    GLint value = -1;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &value);
+    EXPECT_EQ(value, 0);
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &value);
+    EXPECT_EQ(value, 0);
+}
+
+// The 16:9 rectangle for a table of windows: exact fits, bars above and below, bars at the sides.
+TEST(PictureRect, LargestCentred16By9Rectangle) {
+    struct Case {
+        int w, h;
+        ScreenRect expected;
+    };
+    const Case cases[] = {
+        {1920, 1080, {0, 0, 1920, 1080}},   {1280, 720, {0, 0, 1280, 720}},    {3840, 2160, {0, 0, 3840, 2160}},
+        {1366, 768, {0, 0, 1365, 768}},     {1280, 1024, {0, 152, 1280, 720}}, {1600, 600, {266, 0, 1067, 600}},
+        {1000, 1000, {0, 218, 1000, 563}},  {2560, 1600, {0, 80, 2560, 1440}}, {3440, 1440, {440, 0, 2560, 1440}},
+        {0, 720, {0, 0, 0, 0}},             {1280, 0, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        const ScreenRect r = picture_rect(c.w, c.h);
+        EXPECT_EQ(r.x, c.expected.x);
+        EXPECT_EQ(r.y, c.expected.y);
+        EXPECT_EQ(r.width, c.expected.width);
+        EXPECT_EQ(r.height, c.expected.height);
+    }
+}
+
+// The scaled picture as it lands in windows of a few sizes (the bottom-left part of the real
+// window stands in for a smaller one): black bars exactly outside the 16:9 rectangle, the
+// picture inside it the right way up, and the same pixels with blending and the alpha test on.
+TEST_F(FrameTargets, ScaledPictureSitsInItsRectangleWithBlackBars) {
+    struct Size {
+        int w, h;
+    };
+    for (const Size size : {Size{1280, 720}, Size{1280, 1024}, Size{1600, 600}, Size{1000, 1000}, Size{960, 540}}) {
+        SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h));
+        pass->window_width = size.w;
+        pass->window_height = size.h;
+        const ScreenRect r = picture_rect(size.w, size.h);
+
+        auto present = [&](bool switches_on) {
+            set_switch(GL_BLEND, switches_on);
+            set_switch(GL_ALPHA_TEST, switches_on);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+            glAlphaFunc(GL_GREATER, 0.5f);
+            // A grey scene with a red block at its top-right and a green one at its bottom-left.
+            begin_scene_frame(*pass);
+            glClearColor(0.5f, 0.5f, 0.5f, 0.3f);  // alpha below the alpha test's 0.5 on purpose
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            glEnable(GL_SCISSOR_TEST);
+            glScissor(1920 - 480, 1080 - 270, 480, 270);
+            glClearColor(1, 0, 0, 0.3f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glScissor(0, 0, 480, 270);
+            glClearColor(0, 1, 0, 0.3f);
+            glClear(GL_COLOR_BUFFER_BIT);
+            glDisable(GL_SCISSOR_TEST);
+            glClearColor(0, 0, 0, 0);
+            finish_tape_frame(*pass, beat_at(100.0));
+            return read_back_buffer(0, 0, size.w, size.h);
+        };
+        const RgbaImage plain = present(false);
+        const RgbaImage switched = present(true);
+        glDisable(GL_BLEND);
+        glDisable(GL_ALPHA_TEST);
+        EXPECT_EQ(differing_pixels(plain, switched), 0u) << "blending or the alpha test changed the picture";
+
+        // Bars: every pixel outside the rectangle is black; the rows and columns just inside are not.
+        std::size_t lit_outside = 0;
+        for (int y = 0; y < size.h; ++y) {
+            for (int x = 0; x < size.w; ++x) {
+                const bool inside = x >= r.x && x < r.x + r.width && y >= r.y && y < r.y + r.height;
+                if (!inside && brightness(plain, x, y) > 0) ++lit_outside;
+            }
+        }
+        EXPECT_EQ(lit_outside, 0u);
+        auto mean_row = [&](int y) {
+            double sum = 0;
+            for (int x = r.x + r.width / 4; x < r.x + 3 * r.width / 4; ++x) sum += brightness(plain, x, y);
+            return sum / (r.width / 2);
+        };
+        auto mean_column = [&](int x) {
+            double sum = 0;
+            for (int y = r.y + r.height / 3; y < r.y + 2 * r.height / 3; ++y) sum += brightness(plain, x, y);
+            return sum / (r.height / 3);
+        };
+        EXPECT_GT(mean_row(r.y + 1), 20.0) << "bottom edge";
+        EXPECT_GT(mean_row(r.y + r.height - 2), 20.0) << "top edge";
+        EXPECT_GT(mean_column(r.x + 1), 20.0) << "left edge";
+        EXPECT_GT(mean_column(r.x + r.width - 2), 20.0) << "right edge";
+
+        // The markers, scaled with the picture: red at its top-right, green at its bottom-left.
+        const Rgba red = pixel_at(plain, r.x + r.width * 7 / 8, r.y + r.height * 7 / 8);
+        const Rgba green = pixel_at(plain, r.x + r.width / 8, r.y + r.height / 8);
+        EXPECT_GT(red.r, 2 * red.g);
+        EXPECT_GT(red.r, 2 * red.b);
+        EXPECT_GT(green.g, 2 * green.r);
+        EXPECT_GT(green.g, 2 * green.b);
+    }
+}
