@@ -54,14 +54,16 @@ TEST(CaptureArgs, AcceptedCommandLines) {
     std::string error;
     ASSERT_TRUE(parse_capture_args({"--mp4", "x.mp4", "--help"}, o, error));
     EXPECT_TRUE(o.help);
+    ASSERT_TRUE(parse_capture_args({"--version"}, o, error));
+    EXPECT_TRUE(o.version);
 }
 
 TEST(CaptureArgs, RejectedCommandLinesSayWhy) {
     const std::pair<std::vector<std::string>, const char*> cases[] = {
         {{}, "nothing to write"},
         {{"--fps", "60"}, "nothing to write"},
-        {{"--mp4"}, "--mp4 needs a value"},
-        {{"--mp4", ""}, "--mp4 needs a value"},
+        {{"--mp4"}, "--mp4: 1 required"},
+        {{"--mp4", ""}, "--mp4: needs a value"},
         {{"--mp4", "a.mp4", "--frames", "d"}, "only one of"},
         {{"--mp4", "a.mp4", "--fps", "0"}, "--fps: '0'"},
         {{"--mp4", "a.mp4", "--fps", "241"}, "--fps: '241'"},
@@ -81,8 +83,8 @@ TEST(CaptureArgs, RejectedCommandLinesSayWhy) {
         {{"--still", "12"}, "--still needs --out"},
         {{"--still", "359.5", "--out", "s.png"}, "outside the sequence"},
         {{"--still", "12", "--out", "s.png", "--from", "3"}, "do not apply to --still"},
-        {{"--mp4", "a.mp4", "--speed", "2"}, "unknown option '--speed'"},
-        {{"out.mp4"}, "unknown option 'out.mp4'"},
+        {{"--mp4", "a.mp4", "--speed", "2"}, "not expected: 2 --speed"},
+        {{"out.mp4"}, "not expected: out.mp4"},
     };
     for (const auto& [args, message] : cases) {
         CaptureOptions o;

@@ -4,12 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <SDL.h>
+#include <SDL_mixer.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -271,4 +277,81 @@ TEST_F(CommandLine, WindowOptionAndAltEnterSwitchBetweenWindowAndFullScreen) {
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.out, "ZUNO-VESK-12 @ VOR2019 - Thanks for watching!\n[]\n") << "Alt+Enter is no Space";
     }
+}
+
+namespace {
+
+// The soundtrack decoded as the intro's mixer plays it: signed 16-bit stereo at 44.1 kHz.
+std::vector<std::int16_t> decoded_track() {
+    std::vector<std::int16_t> samples;
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    if (SDL_Init(SDL_INIT_AUDIO) != 0) return samples;
+    if (Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) == 0) {
+        if (Mix_Chunk* chunk = Mix_LoadWAV((std::string(ZUNO_SOURCE_DIR) + "/data/sunrise.mp3").c_str())) {
+            const auto* data = reinterpret_cast<const std::int16_t*>(chunk->abuf);
+            samples.assign(data, data + chunk->alen / sizeof(std::int16_t));
+            Mix_FreeChunk(chunk);
+        }
+        Mix_CloseAudio();
+    }
+    SDL_Quit();
+    return samples;
+}
+
+}  // namespace
+
+// --start 100: what the sound device receives first, once the music starts, is the track from
+// 60.0 s (beat 100 at 0.6 s a beat), found by matching the output against the decoded file.
+// SDL's disk driver writes the device's output to a file.
+TEST_F(CommandLine, StartSeeksTheMusicToTheSameBeat) {
+    start_screen({1920, 1080});
+    const std::vector<std::int16_t> track = decoded_track();
+    ASSERT_GT(track.size(), 2u * 44100u * 70u) << "the soundtrack did not decode";
+
+    char pattern[] = "/tmp/zuno-start-audio-XXXXXX";
+    const std::filesystem::path dir = ::mkdtemp(pattern);
+    const std::string audio_file = (dir / "audio.raw").string();
+    intro = start_intro(ZUNO_EXECUTABLE, ZUNO_SOURCE_DIR, {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + audio_file},
+                        {"--start", "100"});
+    ASSERT_TRUE(wait_for_window(title, 30000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    run_command("xdotool key Escape");
+    const IntroExit result = wait_intro(intro, 20000);
+    std::vector<std::int16_t> out;
+    {
+        std::ifstream in(audio_file, std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        out.resize(bytes.size() / sizeof(std::int16_t));
+        std::memcpy(out.data(), bytes.data(), out.size() * sizeof(std::int16_t));
+    }
+    std::filesystem::remove_all(dir);
+    ASSERT_FALSE(result.timed_out);
+    EXPECT_EQ(result.status, 0);
+
+    // Left channel only; the device is silent until the music starts.
+    std::size_t first = 0;
+    while (first < out.size() && std::abs(out[first]) < 64) first += 2;
+    constexpr long rate = 44100;
+    const long window = rate / 4, lead = rate / 5;  // compare 0.25 s, from 0.2 s after the start
+    ASSERT_GE(static_cast<long>(out.size() / 2) - static_cast<long>(first / 2), lead + window)
+        << "too little music was played";
+    const long expected = 60 * rate;  // beat 100 of the track, in frames
+    long best = -1;
+    double best_error = 1e300;
+    for (long offset = -rate / 2; offset <= rate / 2; ++offset) {
+        double error = 0;
+        const long at = expected + offset + lead;
+        for (long i = 0; i < window && error < best_error; ++i) {
+            const double d = double(out[first + 2 * (lead + i)]) - double(track[2 * (at + i)]);
+            error += d * d;
+        }
+        if (error < best_error) {
+            best_error = error;
+            best = offset;
+        }
+    }
+    double energy = 0;
+    for (long i = 0; i < window; ++i) energy += double(out[first + 2 * (lead + i)]) * out[first + 2 * (lead + i)];
+    EXPECT_LT(best_error, 0.01 * energy) << "no part of the track near 60 s matches the output";
+    EXPECT_LE(std::abs(best), rate / 100) << "the music started " << double(best) / rate << " s away from 60.0 s";
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -17,12 +18,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
+
 #include "alternatives.hpp"
 #include "app/platform.hpp"
 #include "core/beat_clock.hpp"
 #include "core/gl.hpp"
 #include "core/timeline.hpp"
 #include "offline_run.hpp"
+#include "post/frame_targets.hpp"
 #include "probe.hpp"
 
 extern char** environ;
@@ -37,6 +41,7 @@ struct BenchOptions {
     int samples = 60;       // frames per section
     int startup_runs = 5;   // processes started for the start-up figures
     bool help = false;
+    bool version = false;
     bool startup_child = false;
     bool alternatives = false;
 };
@@ -56,41 +61,39 @@ Usage: zuno-bench [--quick] [--samples N] [--startup-runs N]
   --alternatives     instead: times cheaper ways to draw the landscape's tape pass, scrollers
                      and shapes, and checks that each gives the same pixels as the intro
   --help             this text
+  --version          the tool's name and version
 
 Output: one line per figure, "figure NAME=VALUE UNIT", then a readable table on stdout.
 Run from the source tree (data/ is read from the working directory), under Xvfb or with
 SDL_VIDEODRIVER=offscreen; sound goes to SDL's dummy driver.
 )";
 
-bool parse_int(const std::string& text, int& value) {
-    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return ec == std::errc() && ptr == text.data() + text.size();
-}
-
-bool parse_bench_args(const std::vector<std::string>& args, BenchOptions& o, std::string& error) {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--help" || a == "-h") {
-            o.help = true;
-        } else if (a == "--quick") {
-            o.quick = true;
-        } else if (a == "--alternatives") {
-            o.alternatives = true;
-        } else if (a == "--startup-child") {
-            o.startup_child = true;
-        } else if (a == "--samples" || a == "--startup-runs") {
-            int& value = a == "--samples" ? o.samples : o.startup_runs;
-            if (i + 1 >= args.size() || !parse_int(args[i + 1], value) || value < 1 || value > 10000) {
-                error = a + " needs a whole number from 1 to 10000";
-                return false;
-            }
-            ++i;
-        } else {
-            error = "unknown option '" + a + "' (see --help)";
-            return false;
+// Returns nullopt when the run goes on (--help and --version set their flags), else the exit
+// status of a bad command line, with what to say written.
+std::optional<int> parse_bench_args(int argc, char** argv, BenchOptions& o) {
+    CLI::App app{"zuno-bench", tool};
+    app.set_help_flag();  // the usage above is the help
+    app.set_version_flag("--version", std::string(tool) + " " + ZUNO_VERSION);
+    app.add_flag("-h,--help", o.help);
+    app.add_flag("--quick", o.quick);
+    app.add_flag("--alternatives", o.alternatives);
+    app.add_flag("--startup-child", o.startup_child)->group("");  // the bench starting itself
+    app.add_option("--samples", o.samples)->check(CLI::Range(1, 10000));
+    app.add_option("--startup-runs", o.startup_runs)->check(CLI::Range(1, 10000));
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForVersion&) {
+        o.version = true;
+        return std::nullopt;
+    } catch (const CLI::ParseError& e) {
+        std::string line = e.what();
+        for (char& c : line) {
+            if (c == '\n') c = ' ';
         }
+        std::cerr << tool << ": " << line << "\nRun with --help for more information.\n";
+        return 2;
     }
-    return true;
+    return std::nullopt;
 }
 
 double ms_between(probe_clock::time_point a, probe_clock::time_point b) {
@@ -218,23 +221,36 @@ struct Section {
     const char* label = "";  // table label
     double start_beat = 0.0;
     long first = 0, stop = 0;  // sampled frames [first, stop)
-    std::vector<double> frame_ms, floor_ms, cpu_ms, text_ms, draw_pixels_ms, swap_ms;
+    // The offscreen path (the intro's own where the GL has framebuffer objects).
+    std::vector<double> frame_ms, floor_ms, swap_ms;
     std::vector<double> frame_work_ms, floor_work_ms;  // CPU time of all threads
-    std::vector<double> read_ms, upload_ms, quad_ms;  // the floor's three parts
+    // The read-back path, the same frame from the same state.
+    std::vector<double> rb_frame_ms, rb_floor_ms, rb_frame_work_ms, rb_floor_work_ms;
+    std::vector<double> cpu_ms, text_ms, draw_pixels_ms;  // of the read-back run, up to its capture
+    std::vector<double> read_ms, upload_ms, quad_ms;  // the read-back floor's three parts
 };
 
-// The tape pass alone on an empty frame: the frame's first clear, capture, clears, shader quad.
+// The tape pass alone on an empty frame: the step-7 clear, then the pass by the path chosen in
+// `pass` (capture, clears and shader quad; or clears and shader quad on the scene target).
 void time_floor(Section& s, const Assets& assets, const BeatState& beat) {
+    const TapePass& pass = assets.pass;
     probe.reset_frame();
     const double c0 = process_cpu_ms();
     const auto t0 = probe_clock::now();
+    begin_scene_frame(pass);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    run_tape_pass(assets, beat);
+    finish_tape_frame(assets, beat);
     glFinish();
     const auto t1 = probe_clock::now();
-    s.floor_work_ms.push_back(process_cpu_ms() - c0);
+    const double work = process_cpu_ms() - c0;
     const double total = ms_between(t0, t1);
-    s.floor_ms.push_back(total);
+    if (pass.offscreen) {
+        s.floor_work_ms.push_back(work);
+        s.floor_ms.push_back(total);
+        return;
+    }
+    s.rb_floor_work_ms.push_back(work);
+    s.rb_floor_ms.push_back(total);
     s.read_ms.push_back(probe.read_pixels_ns / 1e6);
     s.upload_ms.push_back(probe.tex_image_ns / 1e6);
     s.quad_ms.push_back(total - (probe.read_pixels_ns + probe.tex_image_ns) / 1e6);
@@ -246,7 +262,32 @@ struct RunResult {
     double wall_s = 0.0;
 };
 
-RunResult run_sequence(const BenchOptions& o, std::vector<Section>& sections, LoopState& state, const Assets& assets,
+// One sampled frame by the read-back path, from a copy of the state, so that the run itself goes on
+// unchanged; the lasting GL switches it makes are the ones the real frame makes too.
+void time_read_back_frame(Section& s, const LoopState& state, Assets& assets, std::uint32_t ticks) {
+    TapePass& pass = assets.pass;
+    const bool offscreen = pass.offscreen;
+    pass.offscreen = false;
+    LoopState copy = state;
+    probe.reset_frame();
+    const double c0 = process_cpu_ms();
+    const auto t0 = probe_clock::now();
+    run_frame(copy, assets, ticks, {});
+    glFinish();
+    const auto t1 = probe_clock::now();
+    s.rb_frame_ms.push_back(ms_between(t0, t1));
+    s.rb_frame_work_ms.push_back(process_cpu_ms() - c0);
+    // Main-thread time up to the capture, less the GL's own intake of pixel blocks: the
+    // program's text imaging, conversion and geometry submission.
+    const double before_capture = probe.read_pixels_calls > 0 ? ms_between(t0, probe.first_read_pixels) : 0.0;
+    s.cpu_ms.push_back(before_capture - probe.draw_pixels_ns / 1e6);
+    s.text_ms.push_back(probe.text_ns / 1e6);
+    s.draw_pixels_ms.push_back(probe.draw_pixels_ns / 1e6);
+    time_floor(s, assets, copy.beat);
+    pass.offscreen = offscreen;
+}
+
+RunResult run_sequence(const BenchOptions& o, std::vector<Section>& sections, LoopState& state, Assets& assets,
                        SDL_Window* window) {
     RunResult result;
     const auto run_start = probe_clock::now();
@@ -262,8 +303,9 @@ RunResult run_sequence(const BenchOptions& o, std::vector<Section>& sections, Lo
             n = sections[next].first - 1;
             continue;
         }
-        probe.reset_frame();
         const std::uint32_t ticks = set_fake_clock(state, frame_millis(n, fps));
+        if (sampled && assets.pass.offscreen) time_read_back_frame(sections[next], state, assets, ticks);
+        probe.reset_frame();
         const double c0 = process_cpu_ms();
         const auto t0 = probe_clock::now();
         if (run_frame(state, assets, ticks, {}) != FrameOutcome::running) break;
@@ -287,15 +329,19 @@ RunResult run_sequence(const BenchOptions& o, std::vector<Section>& sections, Lo
         if (!sampled) continue;
 
         Section& s = sections[next];
-        s.frame_ms.push_back(ms_between(t0, t1));
-        s.frame_work_ms.push_back(c1 - c0);
         s.swap_ms.push_back(ms_between(t1, t2));
-        // Main-thread time up to the capture, less the GL's own intake of pixel blocks: the
-        // program's text imaging, conversion and geometry submission.
-        const double before_capture = seen.read_pixels_calls > 0 ? ms_between(t0, seen.first_read_pixels) : 0.0;
-        s.cpu_ms.push_back(before_capture - seen.draw_pixels_ns / 1e6);
-        s.text_ms.push_back(seen.text_ns / 1e6);
-        s.draw_pixels_ms.push_back(seen.draw_pixels_ns / 1e6);
+        if (assets.pass.offscreen) {
+            s.frame_ms.push_back(ms_between(t0, t1));
+            s.frame_work_ms.push_back(c1 - c0);
+        } else {
+            // No framebuffer objects: the intro's own frame is the read-back one.
+            s.rb_frame_ms.push_back(ms_between(t0, t1));
+            s.rb_frame_work_ms.push_back(c1 - c0);
+            const double before_capture = seen.read_pixels_calls > 0 ? ms_between(t0, seen.first_read_pixels) : 0.0;
+            s.cpu_ms.push_back(before_capture - seen.draw_pixels_ns / 1e6);
+            s.text_ms.push_back(seen.text_ns / 1e6);
+            s.draw_pixels_ms.push_back(seen.draw_pixels_ns / 1e6);
+        }
         time_floor(s, assets, state.beat);
     }
     result.wall_s = std::chrono::duration<double>(probe_clock::now() - run_start).count();
@@ -361,13 +407,10 @@ int finish_output() {
 int main(int argc, char** argv) {
     prepare_process();
     BenchOptions o;
+    if (const auto status = parse_bench_args(argc, argv, o)) return *status;
     std::string error;
-    if (!parse_bench_args(std::vector<std::string>(argv + 1, argv + argc), o, error)) {
-        std::cerr << tool << ": " << error << '\n';
-        return 1;
-    }
-    if (o.help) {
-        std::cout << usage;
+    if (o.help || o.version) {
+        std::cout << (o.help ? std::string(usage) : std::string(tool) + " " + ZUNO_VERSION + "\n");
         return finish_output();
     }
     if (o.startup_child) return startup_child();
@@ -448,17 +491,22 @@ int main(int argc, char** argv) {
         const std::string n = s.name;
         if (n == "landscape") landscape = &s;
         const double frame = median(s.frame_ms), floor = median(s.floor_ms), cpu = median(s.cpu_ms);
+        const double rb_frame = median(s.rb_frame_ms), rb_floor = median(s.rb_floor_ms);
         figure("frame." + n, frame, "ms");
+        figure("frame_read_back." + n, rb_frame, "ms");
         figure("floor." + n, floor, "ms");
+        figure("floor_read_back." + n, rb_floor, "ms");
         figure("ratio." + n, floor > 0 ? frame / floor : 0.0, "x");
         figure("cpu." + n, cpu, "ms");
-        figure("cpu_share." + n, frame > 0 ? 100.0 * cpu / frame : 0.0, "%", 1);
+        figure("cpu_share." + n, rb_frame > 0 ? 100.0 * cpu / rb_frame : 0.0, "%", 1);
         figure("text." + n, median(s.text_ms), "ms");
         figure("draw_pixels." + n, median(s.draw_pixels_ms), "ms");
         figure("swap." + n, median(s.swap_ms), "ms");
         figure("work." + n, median(s.frame_work_ms), "ms");
+        figure("work_read_back." + n, median(s.rb_frame_work_ms), "ms");
         figure("floor_work." + n, median(s.floor_work_ms), "ms");
-        figure("frames." + n, static_cast<double>(s.frame_ms.size()), "frames", 0);
+        figure("floor_work_read_back." + n, median(s.rb_floor_work_ms), "ms");
+        figure("frames." + n, static_cast<double>(s.rb_frame_ms.size()), "frames", 0);
     }
     if (landscape != nullptr) {
         figure("pass.read_pixels", median(landscape->read_ms), "ms");
@@ -478,19 +526,26 @@ int main(int argc, char** argv) {
     // The same, readable.
     std::cout << "\nFrame cost at 1920x1080, median of the sampled frames (" << (o.quick ? "quick" : "full")
               << " run, " << fps << " fps clock)\n";
-    std::cout << "section            frames  frame ms  floor ms  ratio  own CPU ms  text ms  CPU share  swap ms"
-                 "  work ms  floor work ms\n";
+    std::cout << "offscreen: the scenes drawn into a framebuffer object that the tape pass samples (the intro's\n"
+                 "path where the GL has them); read-back: drawn into the window, read back and uploaded again\n";
+    std::cout << "                         frame ms            floor ms       ratio  own CPU  text ms  CPU share"
+                 "  swap ms        work ms\n";
+    std::cout << "section          frames  offscreen read-back  offscreen read-back        ms                    "
+                 "           offscreen read-back\n";
     for (const Section& s : sections) {
         const double frame = median(s.frame_ms), floor = median(s.floor_ms), cpu = median(s.cpu_ms);
+        const double rb_frame = median(s.rb_frame_ms);
         char line[256];
-        std::snprintf(line, sizeof line, "%-18s %6zu %9.2f %9.2f %6.2f %11.2f %8.2f %9.1f%% %8.2f %8.2f %14.2f\n",
-                      s.label, s.frame_ms.size(), frame, floor, floor > 0 ? frame / floor : 0.0, cpu,
-                      median(s.text_ms), frame > 0 ? 100.0 * cpu / frame : 0.0, median(s.swap_ms),
-                      median(s.frame_work_ms), median(s.floor_work_ms));
+        std::snprintf(line, sizeof line,
+                      "%-16s %6zu %9.2f %9.2f %9.2f %9.2f %6.2f %8.2f %8.2f %9.1f%% %8.2f %9.2f %9.2f\n", s.label,
+                      s.rb_frame_ms.size(), frame, rb_frame, floor, median(s.rb_floor_ms),
+                      floor > 0 ? frame / floor : 0.0, cpu, median(s.text_ms),
+                      rb_frame > 0 ? 100.0 * cpu / rb_frame : 0.0, median(s.swap_ms), median(s.frame_work_ms),
+                      median(s.rb_frame_work_ms));
         std::cout << line;
     }
     if (landscape != nullptr) {
-        std::cout << "floor (tape pass alone) in the landscape: read back " << fixed(median(landscape->read_ms), 2)
+        std::cout << "read-back floor (tape pass alone) in the landscape: read back " << fixed(median(landscape->read_ms), 2)
                   << " ms, texture upload " << fixed(median(landscape->upload_ms), 2) << " ms, clears + shader quad "
                   << fixed(median(landscape->quad_ms), 2) << " ms\n";
     }

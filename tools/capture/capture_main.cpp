@@ -189,11 +189,18 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     CaptureOptions options;
     std::string error;
-    if (!parse_capture_args(args, options, error)) return fail(error);
+    if (!parse_capture_args(args, options, error)) {
+        std::cerr << tool << ": " << error << "\nRun with --help for more information.\n";
+        return 2;
+    }
     if (options.help) {
         errno = 0;
         std::cout << capture_usage() << std::flush;
         if (std::cout.fail()) return fail(std::string("standard output: ") + (errno != 0 ? std::strerror(errno) : "write error"));
+        return 0;
+    }
+    if (options.version) {
+        std::cout << tool << " " << ZUNO_VERSION << '\n';
         return 0;
     }
     anchor_user_paths(options);

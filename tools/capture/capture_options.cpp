@@ -4,6 +4,8 @@
 #include <cmath>
 #include <system_error>
 
+#include <CLI/CLI.hpp>
+
 namespace {
 
 constexpr double first_beat = -0.1;  // the beat at the clock's zero
@@ -26,84 +28,79 @@ bool parse_number(const std::string& text, int& value) {
 
 bool parse_capture_args(const std::vector<std::string>& args, CaptureOptions& options, std::string& error) {
     options = CaptureOptions{};
-    bool from_given = false, to_given = false;
-    std::string out;
-    auto set_output = [&](CaptureOutput output, const std::string& flag, const std::string& path) {
-        if (options.output != CaptureOutput::none) {
-            error = flag + ": only one of --frames, --mp4 and --still can be given";
-            return false;
-        }
-        options.output = output;
-        options.path = path;
-        return true;
+    CLI::App app{"zuno-capture", "zuno-capture"};
+    app.set_version_flag("--version", "zuno-capture " ZUNO_VERSION);
+    std::string frames, mp4, still, out, from, to, fps, shrink;
+    // Values are taken as text and checked here, so that a bad one is named in the tool's words.
+    const CLI::Validator some_value(
+        [](const std::string& v) { return v.empty() ? std::string("needs a value") : std::string(); }, "", "value");
+    const CLI::Validator beat_number(
+        [](const std::string& v) {
+            double beat = 0.0;
+            return parse_number(v, beat) ? std::string() : "'" + v + "' is not a beat number";
+        },
+        "", "beat");
+    auto whole_number = [](int low, int high, const char* what) {
+        return CLI::Validator(
+            [=](const std::string& v) {
+                int n = 0;
+                if (parse_number(v, n) && n >= low && n <= high) return std::string();
+                return "'" + v + "' is not " + what;
+            },
+            "", "whole number");
     };
-
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& flag = args[i];
-        if (flag == "--help" || flag == "-h") {
-            options.help = true;
-            return true;
+    CLI::Option* frames_option = app.add_option("--frames", frames)->check(some_value);
+    CLI::Option* mp4_option = app.add_option("--mp4", mp4)->check(some_value);
+    CLI::Option* still_option = app.add_option("--still", still)->check(beat_number);
+    app.add_option("--out", out)->check(some_value);
+    CLI::Option* from_option = app.add_option("--from", from)->check(beat_number);
+    CLI::Option* to_option = app.add_option("--to", to)->check(beat_number);
+    app.add_option("--fps", fps)->check(whole_number(1, 240, "a whole number of frames per second from 1 to 240"));
+    app.add_option("--shrink", shrink)->check(whole_number(1, 16, "a whole factor from 1 to 16"));
+    CLI::Option* audio_option = app.add_option("--audio", options.audio)->check(some_value);
+    app.add_flag("--quiet", options.quiet);
+    try {
+        // CLI11 takes a vector of arguments last first.
+        app.parse(std::vector<std::string>(args.rbegin(), args.rend()));
+    } catch (const CLI::CallForHelp&) {
+        options.help = true;
+        return true;
+    } catch (const CLI::CallForVersion&) {
+        options.version = true;
+        return true;
+    } catch (const CLI::ParseError& e) {
+        error = e.what();
+        for (char& c : error) {
+            if (c == '\n') c = ' ';
         }
-        if (flag == "--quiet") {
-            options.quiet = true;
-            continue;
-        }
-        static const char* const with_value[] = {"--frames", "--mp4", "--still", "--out", "--from",
-                                                 "--to",     "--fps", "--shrink", "--audio"};
-        bool known = false;
-        for (const char* name : with_value) known = known || flag == name;
-        if (!known) {
-            error = "unknown option '" + flag + "' (see --help)";
-            return false;
-        }
-        if (i + 1 >= args.size() || args[i + 1].empty()) {
-            error = flag + " needs a value";
-            return false;
-        }
-        const std::string& value = args[++i];
-
-        if (flag == "--frames") {
-            if (!set_output(CaptureOutput::frames, flag, value)) return false;
-        } else if (flag == "--mp4") {
-            if (!set_output(CaptureOutput::mp4, flag, value)) return false;
-        } else if (flag == "--still") {
-            if (!set_output(CaptureOutput::still, flag, "")) return false;
-            if (!parse_number(value, options.still_beat)) {
-                error = "--still: '" + value + "' is not a beat number";
-                return false;
-            }
-            if (options.still_beat < first_beat || options.still_beat >= last_beat) {
-                error = "--still: beat " + value + " is outside the sequence (-0.1 up to 359.5)";
-                return false;
-            }
-        } else if (flag == "--out") {
-            out = value;
-        } else if (flag == "--from" || flag == "--to") {
-            double& beat = flag == "--from" ? options.from_beat : options.to_beat;
-            if (!parse_number(value, beat)) {
-                error = flag + ": '" + value + "' is not a beat number";
-                return false;
-            }
-            (flag == "--from" ? from_given : to_given) = true;
-        } else if (flag == "--fps") {
-            if (!parse_number(value, options.fps) || options.fps < 1 || options.fps > 240) {
-                error = "--fps: '" + value + "' is not a whole number of frames per second from 1 to 240";
-                return false;
-            }
-        } else if (flag == "--shrink") {
-            if (!parse_number(value, options.shrink) || options.shrink < 1 || options.shrink > 16) {
-                error = "--shrink: '" + value + "' is not a whole factor from 1 to 16";
-                return false;
-            }
-        } else if (flag == "--audio") {
-            options.audio = value;
-            options.audio_given = true;
-        }
+        return false;
     }
 
-    if (options.output == CaptureOutput::none) {
+    options.audio_given = audio_option->count() > 0;
+    const int outputs = (frames_option->count() > 0) + (mp4_option->count() > 0) + (still_option->count() > 0);
+    if (outputs > 1) {
+        error = "only one of --frames, --mp4 and --still can be given";
+        return false;
+    }
+    if (outputs == 0) {
         error = "nothing to write: give --frames DIR, --mp4 FILE or --still BEAT --out FILE (see --help)";
         return false;
+    }
+    if (!fps.empty()) parse_number(fps, options.fps);
+    if (!shrink.empty()) parse_number(shrink, options.shrink);
+    if (frames_option->count() > 0) {
+        options.output = CaptureOutput::frames;
+        options.path = frames;
+    } else if (mp4_option->count() > 0) {
+        options.output = CaptureOutput::mp4;
+        options.path = mp4;
+    } else {
+        options.output = CaptureOutput::still;
+        parse_number(still, options.still_beat);
+        if (options.still_beat < first_beat || options.still_beat >= last_beat) {
+            error = "--still: beat " + still + " is outside the sequence (-0.1 up to 359.5)";
+            return false;
+        }
     }
     if (!out.empty() && options.output != CaptureOutput::still) {
         error = "--out names the PNG of --still; --frames and --mp4 take their path themselves";
@@ -115,12 +112,14 @@ bool parse_capture_args(const std::vector<std::string>& args, CaptureOptions& op
             error = "--still needs --out FILE.png";
             return false;
         }
-        if (from_given || to_given) {
+        if (from_option->count() > 0 || to_option->count() > 0) {
             error = "--from and --to do not apply to --still";
             return false;
         }
         return true;
     }
+    if (!from.empty()) parse_number(from, options.from_beat);
+    if (!to.empty()) parse_number(to, options.to_beat);
     if (options.from_beat < first_beat || options.from_beat >= last_beat) {
         error = "--from: beat outside the sequence (-0.1 up to 359.5)";
         return false;
@@ -162,6 +161,7 @@ Options:
   --audio FILE    soundtrack to mux (default data/sunrise.mp3)
   --quiet         no progress on stderr
   --help          this text
+  --version       the tool's name and version
 
 An installed copy reads the installed data; one in a build tree reads data/ below the working
 directory. Paths given on the command line are taken from the working directory. --mp4 needs

@@ -22,9 +22,11 @@ struct CaptureOptions {
     bool audio_given = false;                 // --audio given: a path from the user's directory
     bool quiet = false;
     bool help = false;
+    bool version = false;
 };
 
-// Parses argv[1..]; on a bad argument returns false with one line in `error`.
+// Parses argv[1..]; on a bad argument returns false with one line in `error`. After --help or
+// --version it returns true with `help` or `version` set and nothing else checked.
 bool parse_capture_args(const std::vector<std::string>& args, CaptureOptions& options, std::string& error);
 
 // The --help text.
