@@ -105,7 +105,7 @@ set(CPACK_PACKAGE_VENDOR "ZUNO")
 set(CPACK_PACKAGE_CONTACT "The ZUNO-VESK-12 team <team@zuno-vesk-12.example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "full-screen 1980s neon demo-party intro with music")
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "A full-screen, real-time audiovisual intro of the kind shown at demo parties.\nIt plays its own soundtrack and, locked to its 100 BPM, renders a fixed\n360-beat sequence with legacy OpenGL: a video-tape boot screen, a logo\nreveal, a 1980s neon landscape with text scrollers and a bouncing ball.\nNeeds OpenGL 2.0, a 1920x1080 full-screen mode and sound.\n.\nThe package also holds zuno-capture, which renders the intro offline to an\nMP4 video (with ffmpeg), PNG frames or a single still.")
+  "A full-screen, real-time audiovisual intro of the kind shown at demo parties.\nIt plays its own soundtrack and, locked to its 100 BPM, renders a fixed\n360-beat sequence with legacy OpenGL: a video-tape boot screen, a logo\nreveal, a 1980s neon landscape with text scrollers and a bouncing ball.\nNeeds OpenGL 2.0 and sound; the picture is scaled to any screen or window.\n.\nThe package also holds zuno-capture, which renders the intro offline to an\nMP4 video (with ffmpeg), PNG frames or a single still.")
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

@@ -1,5 +1,5 @@
-// The intro's two options answer at once, and anything else is refused, without a window or
-// music: nothing on the command line starts the show but no arguments at all.
+// The intro's --help and --version answer at once, and a bad command line is refused, without a
+// window or music.
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -50,14 +50,17 @@ TEST_P(IntroOptions, AnswerWithoutStartingTheShow) {
 INSTANTIATE_TEST_SUITE_P(
     CommandLine, IntroOptions,
     ::testing::Values(
-        OptionCase{"help", "--help", 0, "Usage: zuno-vesk-12 [--help | --version]\n", ""},
+        OptionCase{"help", "--help", 0, "Usage: zuno-vesk-12 [OPTIONS]\n", ""},
         OptionCase{"version", "--version", 0, "zuno-vesk-12 1.0.0\n", ""},
+        OptionCase{"help_with_another_option", "--window --help", 0, "Usage: zuno-vesk-12 [OPTIONS]\n", ""},
         OptionCase{"unknown_option", "--fullscreen", 2, "",
-                   "zuno-vesk-12: unknown option '--fullscreen'\nRun 'zuno-vesk-12 --help' for usage.\n"},
+                   "zuno-vesk-12: The following argument was not expected: --fullscreen\n"
+                   "Run with --help for more information.\n"},
         OptionCase{"stray_word", "data", 2, "",
-                   "zuno-vesk-12: unknown option 'data'\nRun 'zuno-vesk-12 --help' for usage.\n"},
-        OptionCase{"two_options", "--help --version", 2, "",
-                   "zuno-vesk-12: too many arguments: give at most one option\nRun 'zuno-vesk-12 --help' for usage.\n"}),
+                   "zuno-vesk-12: The following argument was not expected: data\n"
+                   "Run with --help for more information.\n"},
+        OptionCase{"bad_start", "--start 12x", 2, "",
+                   "zuno-vesk-12: --start: '12x' is not a beat number\nRun with --help for more information.\n"}),
     [](const ::testing::TestParamInfo<OptionCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -59,7 +59,7 @@ int answer(const std::string& text, std::ostream& out, std::ostream& err) {
 
 std::optional<int> parse_intro_command_line(int argc, const char* const* argv, IntroOptions& options,
                                             std::ostream& out, std::ostream& err) {
-    CLI::App app{"ZUNO-VESK-12: a real-time audiovisual intro, 360 beats at 100 BPM.", "zuno-vesk-12"};
+    CLI::App app{"", "zuno-vesk-12"};
     app.set_version_flag("--version", "zuno-vesk-12 " ZUNO_VERSION);
     std::string window;
     double start = 0.0;
@@ -75,6 +75,8 @@ std::optional<int> parse_intro_command_line(int argc, const char* const* argv, I
                                     ->type_name("BEAT")
                                     ->check(CLI::Validator(check_start_beat, "", "beat"));
     app.footer(
+        "Plays ZUNO-VESK-12, a demo-party intro by ZUNO for VOR2019: its soundtrack and, locked to\n"
+        "the music, the 360-beat show (about 3 min 36 s), full screen at the desktop's resolution.\n\n"
         "Keys: Escape or closing the window ends the run (prints the beats tapped), Space taps the\n"
         "current beat, S jumps the picture four seconds ahead, Alt+Enter switches between full\n"
         "screen and a window.");
