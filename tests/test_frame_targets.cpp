@@ -263,3 +263,73 @@ TEST_F(FrameTargets, ScaledPictureSitsInItsRectangleWithBlackBars) {
         EXPECT_GT(green.g, 2 * green.b);
     }
 }
+
+// Where the GL has no framebuffer objects (forced here) the window is held at exactly 1920x1080,
+// even when a smaller window was asked for, and the frame is read back into the window as before.
+TEST(ReadBackPath, HoldsTheWindowAt1920x1080AndDrawsThroughTheWindow) {
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    AppContext app;
+    LoopState state;
+    TapePass pass;
+    WindowRequest request;
+    request.full_screen = false;
+    request.width = 960;
+    request.height = 540;
+    request.refuse_headless = false;
+    request.read_back = true;
+    ASSERT_EQ(start_up(app, state, pass, request), "");
+    EXPECT_FALSE(pass.offscreen);
+    EXPECT_EQ(pass.scene_fbo, 0u);
+    int width = 0, height = 0;
+    SDL_GetWindowSize(app.window, &width, &height);
+    EXPECT_EQ(width, 1920);
+    EXPECT_EQ(height, 1080);
+    EXPECT_EQ(SDL_GetWindowFlags(app.window) & SDL_WINDOW_RESIZABLE, 0u);
+
+    set_clock(state, 100000, 3.0);  // the blue tape screen
+    ASSERT_EQ(run_frame(state, pass, 100000, {}), FrameOutcome::running);
+    GLint bound = -1;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    EXPECT_EQ(bound, 0);
+    const RgbaImage frame = read_back_buffer();
+    double sum = 0;
+    for (int y = 0; y < 1080; y += 27)
+        for (int x = 0; x < 1920; x += 32) sum += brightness(frame, x, y);
+    EXPECT_GT(sum / (40.0 * 60.0), 4.0) << "the picture is black";
+    shut_down(app);
+}
+
+// The cursor shows in a window and hides in full screen, through Alt+Enter both ways.
+TEST(FullScreenToggle, CursorHiddenInFullScreenOnly) {
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    AppContext app;
+    LoopState state;
+    TapePass pass;
+    WindowRequest request;  // the intro's default: desktop full screen
+    request.refuse_headless = false;
+    ASSERT_EQ(start_up(app, state, pass, request), "");
+    EXPECT_TRUE(app.full_screen);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+    EXPECT_NE(SDL_GetWindowFlags(app.window) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+
+    SDL_Event alt_enter{};
+    alt_enter.type = SDL_KEYDOWN;
+    alt_enter.key.keysym.sym = SDLK_RETURN;
+    alt_enter.key.keysym.mod = KMOD_LALT;
+    EXPECT_TRUE(is_full_screen_toggle(alt_enter));
+    SDL_Event plain_enter = alt_enter;
+    plain_enter.key.keysym.mod = KMOD_NONE;
+    EXPECT_FALSE(is_full_screen_toggle(plain_enter));
+    SDL_Event held = alt_enter;
+    held.key.repeat = 1;
+    EXPECT_FALSE(is_full_screen_toggle(held));
+
+    toggle_full_screen(app);
+    EXPECT_FALSE(app.full_screen);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_ENABLE);
+    EXPECT_EQ(SDL_GetWindowFlags(app.window) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+    toggle_full_screen(app);
+    EXPECT_TRUE(app.full_screen);
+    EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
+    shut_down(app);
+}
