@@ -19,7 +19,7 @@ TEST(FastForward, StepsTheCountersAndSwitchesToTheBeat) {
     for (const Case c : {Case{-0.1, false}, Case{30.0, false}, Case{100.0, true}}) {
         SCOPED_TRACE(c.beat);
         LoopState state;
-        step_to_beat(state, h.pass, c.beat);
+        step_to_beat(state, h.assets, c.beat);
         const long frames = first_frame_at(c.beat, fast_forward_fps);
         double floor = -20.0;
         for (long n = 0; n < frames; ++n) advance_floor(floor);

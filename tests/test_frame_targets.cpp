@@ -7,35 +7,19 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/beat_clock.hpp"
+#include "core/beat_clock.hpp"
 #include "core/gl.hpp"
 #include "post/frame_targets.hpp"
 #include "support/harness.hpp"
 
 namespace {
 
-// The switches that the scenes turn on and leave on, as one frame starts with them.
-struct LastingSwitches {
-    bool blend, alpha_test, depth_test;
-};
-
-LastingSwitches lasting_switches() {
-    return {glIsEnabled(GL_BLEND) == GL_TRUE, glIsEnabled(GL_ALPHA_TEST) == GL_TRUE,
-            glIsEnabled(GL_DEPTH_TEST) == GL_TRUE};
-}
-
 void set_switch(GLenum cap, bool on) { on ? glEnable(cap) : glDisable(cap); }
 
-void restore(const LastingSwitches& s) {
-    set_switch(GL_BLEND, s.blend);
-    set_switch(GL_ALPHA_TEST, s.alpha_test);
-    set_switch(GL_DEPTH_TEST, s.depth_test);
-}
-
 // One frame of the run at `ticks` from `state`, by the chosen path, as it lands in the window.
-RgbaImage frame_by(TapePass& pass, bool offscreen, LoopState state, std::uint32_t ticks) {
-    pass.offscreen = offscreen;
-    EXPECT_EQ(run_frame(state, pass, ticks, {}), FrameOutcome::running);
+RgbaImage frame_by(Assets& assets, bool offscreen, LoopState state, std::uint32_t ticks) {
+    assets.pass.offscreen = offscreen;
+    EXPECT_EQ(run_frame(state, assets, ticks, {}), FrameOutcome::running);
     return read_back_buffer();
 }
 
@@ -59,8 +43,9 @@ protected:
     void SetUp() override {
         Harness& h = started_intro();
         ASSERT_EQ(h.error, "");
-        ASSERT_TRUE(h.pass.offscreen) << "llvmpipe has framebuffer objects: the offscreen path is the one used";
-        pass = &h.pass;
+        ASSERT_TRUE(h.assets.pass.offscreen) << "llvmpipe has framebuffer objects: the offscreen path is the one used";
+        assets = &h.assets;
+        pass = &h.assets.pass;
         pass->window_width = 1920;
         pass->window_height = 1080;
     }
@@ -70,6 +55,7 @@ protected:
         pass->window_width = 1920;
         pass->window_height = 1080;
     }
+    Assets* assets = nullptr;
     TapePass* pass = nullptr;
 };
 
@@ -112,12 +98,10 @@ TEST_F(FrameTargets, OffscreenPictureMatchesTheReadBackPictureAtEveryScene) {
         const std::uint32_t ticks = 500000;
         set_clock(state, ticks, c.beat);
 
-        // A first frame switches on what this beat's scenes switch on; both paths start from there.
-        frame_by(*pass, true, state, ticks);
-        const LastingSwitches before = lasting_switches();
-        const RgbaImage read_back = frame_by(*pass, false, state, ticks);
-        restore(before);
-        const RgbaImage offscreen = frame_by(*pass, true, state, ticks);
+        // A first frame leaves the texture bindings as every frame but a run's very first does.
+        frame_by(*assets, true, state, ticks);
+        const RgbaImage read_back = frame_by(*assets, false, state, ticks);
+        const RgbaImage offscreen = frame_by(*assets, true, state, ticks);
 
         const std::size_t differing = differing_pixels(read_back, offscreen);
         EXPECT_LE(differing, c.rounding_allowed);
@@ -128,8 +112,8 @@ TEST_F(FrameTargets, OffscreenPictureMatchesTheReadBackPictureAtEveryScene) {
             for (int x = 0; x < 1920; x += 32) sum += brightness(offscreen, x, y);
         EXPECT_GT(sum / (40.0 * 60.0), 4.0) << "the picture is black";
         if (std::getenv("ZUNO_SAVE_FRAMES") != nullptr) {
-            save_png(offscreen, std::string("/tmp/zuno-offscreen-") + std::to_string(c.beat) + ".png");
-            save_png(read_back, std::string("/tmp/zuno-readback-") + std::to_string(c.beat) + ".png");
+            write_png(offscreen, std::string("/tmp/zuno-offscreen-") + std::to_string(c.beat) + ".png");
+            write_png(read_back, std::string("/tmp/zuno-readback-") + std::to_string(c.beat) + ".png");
         }
     }
 }
@@ -156,7 +140,7 @@ TEST_F(FrameTargets, ScenesSeeA1920x1080TargetWithDepthAndTheWindowIsBoundAfter)
     EXPECT_EQ(width, 1920);
     EXPECT_EQ(height, 1080);
 
-    finish_tape_frame(*pass, beat_at(100.0));
+    finish_tape_frame(*assets, beat_at(100.0));
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
     EXPECT_EQ(bound, 0);
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &bound);
@@ -221,7 +205,7 @@ TEST_F(FrameTargets, ScaledPictureSitsInItsRectangleWithBlackBars) {
             glClear(GL_COLOR_BUFFER_BIT);
             glDisable(GL_SCISSOR_TEST);
             glClearColor(0, 0, 0, 0);
-            finish_tape_frame(*pass, beat_at(100.0));
+            finish_tape_frame(*assets, beat_at(100.0));
             return read_back_buffer(0, 0, size.w, size.h);
         };
         const RgbaImage plain = present(false);
@@ -270,16 +254,16 @@ TEST(ReadBackPath, HoldsTheWindowAt1920x1080AndDrawsThroughTheWindow) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     AppContext app;
     LoopState state;
-    TapePass pass;
+    Assets assets;
     WindowRequest request;
     request.full_screen = false;
     request.width = 960;
     request.height = 540;
     request.refuse_headless = false;
     request.read_back = true;
-    ASSERT_EQ(start_up(app, state, pass, request), "");
-    EXPECT_FALSE(pass.offscreen);
-    EXPECT_EQ(pass.scene_fbo, 0u);
+    ASSERT_EQ(start_up(app, state, assets, request), "");
+    EXPECT_FALSE(assets.pass.offscreen);
+    EXPECT_EQ(assets.pass.scene_fbo, 0u);
     int width = 0, height = 0;
     SDL_GetWindowSize(app.window, &width, &height);
     EXPECT_EQ(width, 1920);
@@ -287,7 +271,7 @@ TEST(ReadBackPath, HoldsTheWindowAt1920x1080AndDrawsThroughTheWindow) {
     EXPECT_EQ(SDL_GetWindowFlags(app.window) & SDL_WINDOW_RESIZABLE, 0u);
 
     set_clock(state, 100000, 3.0);  // the blue tape screen
-    ASSERT_EQ(run_frame(state, pass, 100000, {}), FrameOutcome::running);
+    ASSERT_EQ(run_frame(state, assets, 100000, {}), FrameOutcome::running);
     GLint bound = -1;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
     EXPECT_EQ(bound, 0);
@@ -296,7 +280,7 @@ TEST(ReadBackPath, HoldsTheWindowAt1920x1080AndDrawsThroughTheWindow) {
     for (int y = 0; y < 1080; y += 27)
         for (int x = 0; x < 1920; x += 32) sum += brightness(frame, x, y);
     EXPECT_GT(sum / (40.0 * 60.0), 4.0) << "the picture is black";
-    shut_down(app);
+    shut_down(app, assets);
 }
 
 // The cursor shows in a window and hides in full screen, through Alt+Enter both ways.
@@ -304,10 +288,10 @@ TEST(FullScreenToggle, CursorHiddenInFullScreenOnly) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     AppContext app;
     LoopState state;
-    TapePass pass;
+    Assets assets;
     WindowRequest request;  // the intro's default: desktop full screen
     request.refuse_headless = false;
-    ASSERT_EQ(start_up(app, state, pass, request), "");
+    ASSERT_EQ(start_up(app, state, assets, request), "");
     EXPECT_TRUE(app.full_screen);
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
     EXPECT_NE(SDL_GetWindowFlags(app.window) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
@@ -331,5 +315,5 @@ TEST(FullScreenToggle, CursorHiddenInFullScreenOnly) {
     toggle_full_screen(app);
     EXPECT_TRUE(app.full_screen);
     EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
-    shut_down(app);
+    shut_down(app, assets);
 }
