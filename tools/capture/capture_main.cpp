@@ -193,14 +193,10 @@ int main(int argc, char** argv) {
         std::cerr << tool << ": " << error << "\nRun with --help for more information.\n";
         return 2;
     }
-    if (options.help) {
+    if (options.help || options.version) {
         errno = 0;
-        std::cout << capture_usage() << std::flush;
+        std::cout << (options.help ? capture_usage() : std::string(tool) + " " + ZUNO_VERSION + "\n") << std::flush;
         if (std::cout.fail()) return fail(std::string("standard output: ") + (errno != 0 ? std::strerror(errno) : "write error"));
-        return 0;
-    }
-    if (options.version) {
-        std::cout << tool << " " << ZUNO_VERSION << '\n';
         return 0;
     }
     anchor_user_paths(options);
