@@ -51,7 +51,7 @@ TEST(GlLoader, EveryEntryPointComesFromTheContextAndWorks) {
 }
 
 TEST(GlLoader, MissingEntryPointStopsStartUpWithOneLineNamingIt) {
-    for (const char* name : {"glCreateShader", "glActiveTexture", "glGenFramebuffers"}) {
+    for (const char* name : {"glCreateShader", "glActiveTexture"}) {
         SCOPED_TRACE(name);
         refused = name;
         setenv("SDL_AUDIODRIVER", "dummy", 0);
@@ -64,6 +64,29 @@ TEST(GlLoader, MissingEntryPointStopsStartUpWithOneLineNamingIt) {
         ASSERT_NE(app.window, nullptr);
         EXPECT_EQ(SDL_GetWindowFlags(app.window) & SDL_WINDOW_SHOWN, 0u);
         EXPECT_EQ(app.music, nullptr);
+        shut_down(app, assets);
+        refused = nullptr;
+    }
+}
+
+// A driver without framebuffer objects still runs: the picture takes the read-back path and the
+// window holds the whole 1920x1080 picture.
+TEST(GlLoader, MissingFramebufferEntryPointFallsBackToTheReadBackPath) {
+    for (const char* name : {"glGenFramebuffers", "glBlitFramebuffer"}) {
+        SCOPED_TRACE(name);
+        refused = name;
+        setenv("SDL_AUDIODRIVER", "dummy", 0);
+        AppContext app;
+        LoopState state;
+        Assets assets;
+        EXPECT_EQ(start_up(app, state, assets), "");
+        EXPECT_FALSE(gl_framebuffer_functions_loaded());
+        EXPECT_FALSE(assets.pass.offscreen);
+        EXPECT_EQ(assets.pass.scene_fbo, 0u);
+        int width = 0, height = 0;
+        SDL_GL_GetDrawableSize(app.window, &width, &height);
+        EXPECT_EQ(width, 1920);
+        EXPECT_EQ(height, 1080);
         shut_down(app, assets);
         refused = nullptr;
     }

@@ -23,7 +23,10 @@
 #include <string>
 
 // type, name: every GL entry point above 1.1 that the program, its tools or its tests call.
-#define ZUNO_GL_FUNCTIONS(X)                                            \
+// The first group is needed by every run; the framebuffer-object group is optional, since a
+// GL 2.x driver without it still runs the picture on the read-back path.
+#define ZUNO_GL_FUNCTIONS(X) ZUNO_GL_REQUIRED_FUNCTIONS(X) ZUNO_GL_FRAMEBUFFER_FUNCTIONS(X)
+#define ZUNO_GL_REQUIRED_FUNCTIONS(X)                                   \
     X(PFNGLACTIVETEXTUREPROC, glActiveTexture)                          \
     X(PFNGLATTACHSHADERPROC, glAttachShader)                            \
     X(PFNGLBINDATTRIBLOCATIONPROC, glBindAttribLocation)                \
@@ -46,7 +49,8 @@
     X(PFNGLUNIFORM1FPROC, glUniform1f)                                  \
     X(PFNGLUNIFORM1IPROC, glUniform1i)                                  \
     X(PFNGLUNIFORM2FPROC, glUniform2f)                                  \
-    X(PFNGLUSEPROGRAMPROC, glUseProgram)                                \
+    X(PFNGLUSEPROGRAMPROC, glUseProgram)
+#define ZUNO_GL_FRAMEBUFFER_FUNCTIONS(X)                                \
     X(PFNGLBINDFRAMEBUFFERPROC, glBindFramebuffer)                      \
     X(PFNGLBINDRENDERBUFFERPROC, glBindRenderbuffer)                    \
     X(PFNGLBLITFRAMEBUFFERPROC, glBlitFramebuffer)                      \
@@ -64,8 +68,12 @@ ZUNO_GL_FUNCTIONS(ZUNO_GL_DECLARE)
 #undef ZUNO_GL_DECLARE
 
 // Fills every pointer above from the current context. Returns an empty string, or the name
-// of the first entry point the driver does not have.
+// of the first required entry point the driver does not have; a missing framebuffer-object
+// entry point leaves its pointer null (see gl_framebuffer_functions_loaded).
 std::string load_gl_functions();
+
+// True when every framebuffer-object entry point was found.
+bool gl_framebuffer_functions_loaded();
 
 #define glActiveTexture zuno_glActiveTexture
 #define glAttachShader zuno_glAttachShader

@@ -24,6 +24,8 @@ ScreenRect picture_rect(int window_width, int window_height) {
 }
 
 bool has_framebuffer_objects() {
+    // A driver may name the feature and still not hand out every entry point it needs.
+    if (!gl_framebuffer_functions_loaded()) return false;
     const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     int major = 0, minor = 0;
     if (version != nullptr && std::sscanf(version, "%d.%d", &major, &minor) == 2 && major >= 3) return true;

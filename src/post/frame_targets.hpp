@@ -6,7 +6,7 @@
 // Where the GL has no framebuffer objects, the scenes draw into the window (which is then exactly
 // 1920x1080) and the pass reads the frame back, as run_tape_pass does.
 //
-// Every GL call past 1.1 that this needs is made in src/post.
+// The framebuffer-object entry points come from the GL loader (core/gl.hpp) and are optional there.
 #include <string>
 
 #include "post/tape_pass.hpp"
