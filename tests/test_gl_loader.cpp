@@ -50,22 +50,30 @@ TEST(GlLoader, EveryEntryPointComesFromTheContextAndWorks) {
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// Starts the intro on a driver that lacks `name`, hands the result to `check`, then shuts down.
+template <typename Check>
+void start_without(const char* name, Check check) {
+    SCOPED_TRACE(name);
+    refused = name;
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    AppContext app;
+    LoopState state;
+    Assets assets;
+    const std::string error = start_up(app, state, assets);
+    check(error, app, assets);
+    shut_down(app, assets);
+    refused = nullptr;
+}
+
 TEST(GlLoader, MissingEntryPointStopsStartUpWithOneLineNamingIt) {
     for (const char* name : {"glCreateShader", "glActiveTexture"}) {
-        SCOPED_TRACE(name);
-        refused = name;
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        AppContext app;
-        LoopState state;
-        Assets assets;
-        const std::string error = start_up(app, state, assets);
-        EXPECT_EQ(error, std::string("zuno-vesk-12: OpenGL: the driver has no ") + name);
-        // It stopped before anything was shown or loaded after the context.
-        ASSERT_NE(app.window, nullptr);
-        EXPECT_EQ(SDL_GetWindowFlags(app.window) & SDL_WINDOW_SHOWN, 0u);
-        EXPECT_EQ(app.music, nullptr);
-        shut_down(app, assets);
-        refused = nullptr;
+        start_without(name, [name](const std::string& error, const AppContext& app, const Assets&) {
+            EXPECT_EQ(error, std::string("zuno-vesk-12: OpenGL: the driver has no ") + name);
+            // It stopped before anything was shown or loaded after the context.
+            ASSERT_NE(app.window, nullptr);
+            EXPECT_EQ(SDL_GetWindowFlags(app.window) & SDL_WINDOW_SHOWN, 0u);
+            EXPECT_EQ(app.music, nullptr);
+        });
     }
 }
 
@@ -73,21 +81,15 @@ TEST(GlLoader, MissingEntryPointStopsStartUpWithOneLineNamingIt) {
 // window holds the whole 1920x1080 picture.
 TEST(GlLoader, MissingFramebufferEntryPointFallsBackToTheReadBackPath) {
     for (const char* name : {"glGenFramebuffers", "glBlitFramebuffer"}) {
-        SCOPED_TRACE(name);
-        refused = name;
-        setenv("SDL_AUDIODRIVER", "dummy", 0);
-        AppContext app;
-        LoopState state;
-        Assets assets;
-        EXPECT_EQ(start_up(app, state, assets), "");
-        EXPECT_FALSE(gl_framebuffer_functions_loaded());
-        EXPECT_FALSE(assets.pass.offscreen);
-        EXPECT_EQ(assets.pass.scene_fbo, 0u);
-        int width = 0, height = 0;
-        SDL_GL_GetDrawableSize(app.window, &width, &height);
-        EXPECT_EQ(width, 1920);
-        EXPECT_EQ(height, 1080);
-        shut_down(app, assets);
-        refused = nullptr;
+        start_without(name, [](const std::string& error, const AppContext& app, const Assets& assets) {
+            EXPECT_EQ(error, "");
+            EXPECT_FALSE(gl_framebuffer_functions_loaded());
+            EXPECT_FALSE(assets.pass.offscreen);
+            EXPECT_EQ(assets.pass.scene_fbo, 0u);
+            int width = 0, height = 0;
+            SDL_GL_GetDrawableSize(app.window, &width, &height);
+            EXPECT_EQ(width, 1920);
+            EXPECT_EQ(height, 1080);
+        });
     }
 }
