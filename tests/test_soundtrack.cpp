@@ -280,6 +280,183 @@ TEST(Soundtrack, KickLowEndDiesWithinHalfABeat) {
         EXPECT_LT(10.0 * std::log10(fold[k] / peak), -12.0) << k * 10 << " ms after the beat";
 }
 
+// Loudness as ITU-R BS.1770 measures it: both channels through the K-weighting filter (a high
+// shelf of +4 dB above about 1.7 kHz, then a high-pass at 38 Hz), their mean squares summed.
+struct Biquad {
+    double b0, b1, b2, a1, a2;
+    double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
+    double step(double x) {
+        const double y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
+        return y;
+    }
+};
+
+std::vector<Biquad> k_weighting() {
+    const double shelf_hz = 1681.974450955533, shelf_db = 3.999843853973347, shelf_q = 0.7071752369554196;
+    double k = std::tan(M_PI * shelf_hz / rate);
+    const double vh = std::pow(10.0, shelf_db / 20.0), vb = std::pow(vh, 0.4996667741545416);
+    double a0 = 1.0 + k / shelf_q + k * k;
+    const Biquad shelf{(vh + vb * k / shelf_q + k * k) / a0, 2.0 * (k * k - vh) / a0, (vh - vb * k / shelf_q + k * k) / a0,
+                       2.0 * (k * k - 1.0) / a0, (1.0 - k / shelf_q + k * k) / a0};
+    const double pass_hz = 38.13547087602444, pass_q = 0.5003270373238773;
+    k = std::tan(M_PI * pass_hz / rate);
+    a0 = 1.0 + k / pass_q + k * k;
+    const Biquad high_pass{1.0, -2.0, 1.0, 2.0 * (k * k - 1.0) / a0, (1.0 - k / pass_q + k * k) / a0};
+    return {shelf, high_pass};
+}
+
+// A fourth-order Butterworth high-pass as two biquads (RBJ's design).
+std::vector<Biquad> high_pass(double hz) {
+    std::vector<Biquad> out;
+    for (double q : {0.5411961, 1.3065630}) {
+        const double w = 2.0 * M_PI * hz / rate, alpha = std::sin(w) / (2.0 * q), c = std::cos(w);
+        const double a0 = 1.0 + alpha;
+        out.push_back({(1.0 + c) / 2.0 / a0, -(1.0 + c) / a0, (1.0 + c) / 2.0 / a0, -2.0 * c / a0, (1.0 - alpha) / a0});
+    }
+    return out;
+}
+
+// Mean square per 10 ms block, summed over both channels, after a chain of filters.
+constexpr int power_block = rate / 100;
+std::vector<double> filtered_power(const Track& t, const std::vector<Biquad>& chain) {
+    std::vector<double> p(t.frames() / power_block, 0.0);
+    for (int ch = 0; ch < 2; ++ch) {
+        std::vector<Biquad> f = chain;
+        for (long i = 0; i < static_cast<long>(p.size()) * power_block; ++i) {
+            double x = t.samples[2 * i + ch] / 32768.0;
+            for (Biquad& b : f) x = b.step(x);
+            p[i / power_block] += x * x / power_block;
+        }
+    }
+    return p;
+}
+
+double lufs(double power) { return -0.691 + 10.0 * std::log10(power + 1e-15); }
+
+// Mean power of the blocks from `from_s` to `to_s`.
+double power_between(const std::vector<double>& p, double from_s, double to_s) {
+    const long a = std::lround(from_s * 100.0), b = std::min<long>(p.size(), std::lround(to_s * 100.0));
+    double sum = 0.0;
+    for (long k = a; k < b; ++k) sum += p[k];
+    return sum / static_cast<double>(b - a);
+}
+
+// Momentary loudness (400 ms) of the window starting at each block.
+std::vector<double> momentary(const std::vector<double>& p) {
+    std::vector<double> m;
+    double sum = 0.0;
+    for (std::size_t k = 0; k < p.size(); ++k) {
+        sum += p[k];
+        if (k >= 40) sum -= p[k - 40];
+        if (k >= 39) m.push_back(lufs(sum / 40.0));
+    }
+    return m;
+}
+
+// The whole track sits at -14 LUFS integrated (gated as BS.1770: 400 ms blocks every 100 ms, the
+// absolute gate at -70 LUFS and the relative one 10 LU under the mean of the blocks that pass it).
+TEST(Soundtrack, IntegratedLoudnessIsMinus14Lufs) {
+    const Track& t = track();
+    ASSERT_EQ(t.error, "");
+    const std::vector<double> p = filtered_power(t, k_weighting());
+    std::vector<double> blocks;
+    for (std::size_t k = 0; k + 40 <= p.size(); k += 10) {
+        double sum = 0.0;
+        for (std::size_t j = k; j < k + 40; ++j) sum += p[j];
+        blocks.push_back(sum / 40.0);
+    }
+    auto gated_mean = [&](double gate) {
+        double sum = 0.0;
+        long n = 0;
+        for (double b : blocks)
+            if (lufs(b) > gate) {
+                sum += b;
+                ++n;
+            }
+        return sum / static_cast<double>(std::max(1L, n));
+    };
+    const double relative_gate = lufs(gated_mean(-70.0)) - 10.0;
+    EXPECT_NEAR(lufs(gated_mean(relative_gate)), -14.0, 1.0);
+}
+
+// The piece has an arc that follows the picture: the build, the landscape, the first groove and
+// the second groove each clearly louder than the one before, the breakdown under the ball well
+// below both grooves, and the outro fading from the peak.
+TEST(Soundtrack, SectionsRiseToTheSecondGrooveAndTheBreakdownFalls) {
+    const Track& t = track();
+    ASSERT_EQ(t.error, "");
+    const std::vector<double> p = filtered_power(t, k_weighting());
+    auto section = [&](double from_beat, double to_beat) {
+        return lufs(power_between(p, from_beat * beat_seconds, to_beat * beat_seconds));
+    };
+    const double build = section(cue(CueId::logo_reveal_in), cue(CueId::white_flash));
+    const double drop = section(cue(CueId::landscape_in), cue(CueId::pulse_on));
+    const double first = section(cue(CueId::pulse_on), cue(CueId::ball_in));
+    const double breakdown = section(cue(CueId::ball_in), cue(CueId::ball_out));
+    const double second = section(cue(CueId::ball_out), cue(CueId::pulse_off));
+    const double outro = section(cue(CueId::pulse_off), 358.0);
+    SCOPED_TRACE(testing::Message() << "LUFS: build " << build << ", landscape " << drop << ", first groove " << first
+                                    << ", breakdown " << breakdown << ", second groove " << second << ", outro " << outro);
+    struct Step {
+        const char* what;
+        double lower, higher, by;
+    };
+    const Step steps[] = {{"landscape over build", build, drop, 1.0},
+                          {"first groove over landscape", drop, first, 1.0},
+                          {"second groove over first", first, second, 1.0},
+                          {"first groove over breakdown", breakdown, first, 3.0},
+                          {"second groove over outro", outro, second, 2.0}};
+    for (const Step& s : steps) EXPECT_GT(s.higher, s.lower + s.by) << s.what;
+}
+
+// The flash is the biggest moment of the piece: the 400 ms from the white frame are louder than
+// any 400 ms that does not overlap them, anywhere in the track.
+TEST(Soundtrack, FlashIsTheLoudest400MillisecondsOfTheTrack) {
+    const Track& t = track();
+    ASSERT_EQ(t.error, "");
+    const std::vector<double> m = momentary(filtered_power(t, k_weighting()));
+    const long flash = std::lround(cue(CueId::white_flash) * beat_seconds * 100.0);
+    double others = -200.0;
+    long loudest_other = 0;
+    for (long k = 0; k < static_cast<long>(m.size()); ++k)
+        if (std::abs(k - flash) >= 40 && m[k] > others) {
+            others = m[k];
+            loudest_other = k;
+        }
+    EXPECT_GT(m[flash], others + 1.0) << "the flash's 400 ms: " << m[flash] << " LUFS; loudest elsewhere "
+                                      << others << " LUFS at " << loudest_other / 100.0 << " s";
+}
+
+// Each cut of the floor's pulse and of the ball is heard: the band drops out for the half beat
+// before it, and the cut's beat, with its crash, boom and crack, stands over the eight beats on
+// either side, over the whole band and above 4 kHz.
+TEST(Soundtrack, EveryCutOfThePulseAndTheBallIsMarked) {
+    const Track& t = track();
+    ASSERT_EQ(t.error, "");
+    const std::vector<double> broad = filtered_power(t, {}), bright = filtered_power(t, high_pass(4000.0));
+    for (CueId id : {CueId::pulse_on, CueId::ball_in, CueId::ball_out, CueId::pulse_off}) {
+        const double at = cue(id);
+        SCOPED_TRACE(testing::Message() << "cut at beat " << at);
+        for (const std::vector<double>* p : {&broad, &bright}) {
+            auto beat_power = [&](double b) { return power_between(*p, b * beat_seconds, (b + 1.0) * beat_seconds); };
+            double around = 0.0;
+            for (int d = 1; d <= 8; ++d) around += (beat_power(at - d) + beat_power(at + d)) / 16.0;
+            const double over = 10.0 * std::log10(beat_power(at) / around);
+            if (p == &broad)
+                EXPECT_GT(over, 1.5) << "dB over the beats around, whole band";
+            else
+                EXPECT_GT(over, 4.0) << "dB over the beats around, above 4 kHz";
+        }
+        const double gap = power_between(broad, (at - 0.5) * beat_seconds, at * beat_seconds);
+        const double hit = power_between(broad, at * beat_seconds, (at + 0.5) * beat_seconds);
+        EXPECT_GT(10.0 * std::log10(hit / gap), 6.0) << "dB from the half beat before the cut to the half beat after";
+    }
+}
+
 // Draws something in feedback mode under a box view wide enough for every scene's whole extent.
 bool draws_anything(const std::function<void()>& draw) {
     glMatrixMode(GL_MODELVIEW);

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <utility>
 
 #include "score.hpp"
 #include "synth.hpp"
@@ -16,8 +17,9 @@ namespace {
 
 // Faders of the stems, then the master gain that sets the loudness.
 constexpr double kick_level = 0.68, drums_level = 0.75, bass_level = 0.3, arp_level = 0.26, pad_level = 0.2,
-                 lead_level = 0.6, bells_level = 0.5, fx_level = 0.6;
-constexpr double master_gain = 0.78;
+                 lead_level = 0.6, bells_level = 0.5, fx_level = 0.6, hits_level = 1.0;
+constexpr double hits_drive = 2.5;  // soft clipping of the hits bus
+constexpr double master_gain = 0.8;
 constexpr double air_gain = 0.4;  // +3 dB above 9 kHz
 constexpr double compressor_threshold_db = -18.0, compressor_makeup_db = 1.5;
 constexpr double ceiling = 0.74;        // -2.6 dBFS: headroom for the encoder's overshoot
@@ -31,6 +33,11 @@ double rms(const Bus& bus, double from_beat, double to_beat) {
     for (long i = a; i < b; ++i) sum += 0.5 * (bus.left[i] * bus.left[i] + bus.right[i] * bus.right[i]);
     return std::sqrt(sum / static_cast<double>(b - a));
 }
+
+// Gain over the sections, in beats: a step on each cut, where the band drops out just before.
+const std::vector<Point> arc = {{0, 1.0},      {56.5, 1.0},   {56.51, 0.9},  {87.9, 0.9},   {88.0, 1.05},
+                                {216.9, 1.05}, {217.0, 0.58}, {279.9, 0.58}, {280.0, 1.28}, {328.9, 1.28},
+                                {329.0, 0.88}, {360.0, 0.88}};
 
 Bus mix(Stems& s) {
     const Curve duck = duck_curve(s.kicks, 1.0, 0.4);
@@ -74,7 +81,27 @@ Bus mix(Stems& s) {
     apply_gain(master, fade);
     const double squeeze = compress(master, compressor_threshold_db, 2.0, 0.01, 0.15, compressor_makeup_db);
     std::printf("bus compressor: mean gain reduction %.2f dB\n", squeeze);
+    // The arc of the piece, after the compressor so that it is not evened out again: the landscape
+    // under the first groove, the breakdown well under both grooves, the second groove the peak.
+    apply_gain(master, make_curve(arc, false));
+    // The hits bus joins after the compressor, driven into soft clipping: dense enough that its
+    // moments stay the loudest of the track when the limiter holds every peak to one height.
+    highpass(s.hits, 25.0);
+    saturate(s.hits, hits_drive);
+    mix_into(master, s.hits, hits_level);
     return master;
+}
+
+// Level in a band, from a state-variable band-pass, over beats [from, to).
+double band_db(const Bus& bus, double from_beat, double to_beat, double hz) {
+    Svf fl, fr;
+    const long a = static_cast<long>(from_beat * beat_samples), b = static_cast<long>(to_beat * beat_samples);
+    double sum = 0.0;
+    for (long i = a; i < b; ++i) {
+        const double l = svf_step(fl, bus.left[i], hz, 1.0).band, r = svf_step(fr, bus.right[i], hz, 1.0).band;
+        sum += 0.5 * (l * l + r * r);
+    }
+    return 10.0 * std::log10(sum / static_cast<double>(b - a) + 1e-24);
 }
 
 bool write_wav(const Bus& bus, const std::string& path) {
@@ -125,6 +152,17 @@ int main(int argc, char** argv) {
                 "bells %.1f fx %.1f\n",
                 db(rms(s.kick, 89, 217)), db(rms(s.drums, 89, 217)), db(rms(s.bass, 89, 217)), db(rms(s.arp, 89, 217)),
                 db(rms(s.pad, 89, 217)), db(rms(s.lead, 89, 217)), db(rms(s.bells, 89, 217)), db(rms(s.fx, 89, 217)));
+    // How far the music box stands over the rest in its own band (around 1.6 kHz) where it carries
+    // the hook alone: the breakdown and the outro.
+    for (const auto& [from, to] : {std::pair{218.0, 278.0}, std::pair{330.0, 348.0}}) {
+        Bus rest = make_bus();
+        const std::pair<const Bus*, double> others[] = {{&s.kick, kick_level}, {&s.drums, drums_level}, {&s.bass, bass_level},
+                                                        {&s.arp, arp_level},   {&s.pad, pad_level},     {&s.lead, lead_level},
+                                                        {&s.fx, fx_level}};
+        for (const auto& [bus, level] : others) mix_into(rest, *bus, level);
+        std::printf("beats %.0f-%.0f: music box %.1f dB over the rest around 1.6 kHz (dry, before effects)\n", from, to,
+                    band_db(s.bells, from, to, 1600.0) + db(bells_level) - band_db(rest, from, to, 1600.0));
+    }
     Bus master = mix(s);
     std::printf("before limiting: true peak %.2f dBFS\n", db(true_peak(master)));
     const double reduction = limit(master, ceiling);

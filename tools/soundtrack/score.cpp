@@ -83,6 +83,26 @@ const Phrase counter_a = {{0, 8, 84},  {8, 8, 83},  {16, 8, 81}, {24, 8, 84},
 const Phrase counter_b = {{0, 8, 81},  {8, 8, 77},  {16, 8, 76}, {24, 8, 72},
                           {32, 8, 81}, {40, 8, 84}, {48, 8, 83}, {56, 8, 80}};
 
+// The second groove's new material. The lead calls with the first half of each of the hook's
+// motifs and the square lead answers with a line of its own.
+Phrase hook_calls() {
+    Phrase calls;
+    for (const Note& n : hook)
+        if (n.step % 16 < 8) calls.push_back(n);
+    return calls;
+}
+const Phrase answer = {
+    {8, 1, 84},  {9, 1, 83},  {10, 2, 81}, {12, 2, 79}, {14, 2, 76},  // over A minor
+    {24, 2, 77}, {26, 1, 76}, {27, 1, 77}, {28, 4, 81},               // F
+    {40, 1, 88}, {41, 1, 86}, {42, 2, 84}, {44, 2, 83}, {46, 2, 79},  // C
+    {56, 2, 83}, {58, 2, 86}, {60, 4, 79}};                           // G
+// A syncopated line over the B progression, in the place of the first groove's B melody.
+const Phrase b_answer = {
+    {0, 3, 81},  {3, 3, 77},  {6, 2, 74},  {8, 2, 77},  {10, 2, 81}, {12, 4, 84},
+    {16, 3, 84}, {19, 3, 81}, {22, 2, 76}, {24, 2, 81}, {26, 2, 79}, {28, 4, 76},
+    {32, 3, 77}, {35, 3, 81}, {38, 2, 84}, {40, 2, 86}, {42, 2, 84}, {44, 4, 81},
+    {48, 3, 80}, {51, 3, 83}, {54, 2, 86}, {56, 4, 83}, {60, 4, 80}};
+
 // The diatonic third below a note of A minor, for harmony voices; under the E major chord's
 // G sharp it is the E.
 int third_below(int note) {
@@ -173,20 +193,25 @@ void backbeat(Stems& s, long step, double gain) {
 enum class Groove {
     drop,    // offbeat bass, the landscape's first eight bars
     main,    // galloping bass under the pulsing floor
-    second,  // octave bass, shaker and ride: the return after the ball
+    second,  // octave bass, ride, rim clave and ghost snares: the return after the ball
 };
 
-// Hats of one bar: closed sixteenths with open hats on the off-beat eighths, and per groove its own
-// extra colour.
-void hats(Stems& s, int bar, double gain, Groove groove) {
-    for (int k = 0; k < 16; ++k) {
+// Hats of one bar's steps [first, last): closed sixteenths with open hats on the off-beat eighths;
+// the second groove has its own pattern, accents on the last sixteenth of each beat and a ride.
+void hats(Stems& s, int bar, double gain, Groove groove, int first = 0, int last = 16) {
+    for (int k = first; k < last; ++k) {
         const long at = step_at(bar_step(bar) + k);
         const double pan = (k % 2 == 0) ? -0.3 : 0.35;
+        if (groove == Groove::second) {
+            if (k % 4 == 2) play_hat(s.drums, at, gain * 1.4, 0.12, 0.25);
+            else play_hat(s.drums, at, gain * (k % 4 == 3 ? 0.95 : 0.45), 0.02, pan);
+            if (k % 4 == 0) play_hat(s.drums, at, gain * 0.9, 0.35, -0.5);  // ride
+            continue;
+        }
         if (k % 4 == 2)
             play_hat(s.drums, at, gain * 1.7, 0.09, 0.15);
         else if (groove != Groove::drop || k % 2 == 0)
             play_hat(s.drums, at, gain * (k % 2 == 0 ? 0.8 : 0.5), 0.025, pan);
-        if (groove == Groove::second && k % 4 == 0) play_hat(s.drums, at, gain * 0.9, 0.35, -0.5);  // ride
         if (groove == Groove::main && in_b_part(bar) && k % 4 == 0) play_hat(s.drums, at, gain * 0.6, 0.3, 0.5);
     }
 }
@@ -208,65 +233,116 @@ void fill(Stems& s, int bar, bool long_fill) {
     }
 }
 
-// `pushed`: the bar's downbeat was played half a beat early, so its kick is left out.
-void groove_bar(Stems& s, int bar, Groove groove, const Curve& bass_cutoff, bool pushed = false) {
+// The way into a cut: a tom and snare fill over the six sixteenths before `gap_step` (a half beat),
+// with kicks on its two beats, then half a beat where the band drops out and only a reversed cymbal swells into the cut at `cut_step`.
+void lead_in(Stems& s, long gap_step, long cut_step, double gain) {
+    static constexpr std::array<double, 6> toms = {220.0, 196.0, 165.0, 147.0, 123.0, 98.0};
+    kick(s, gap_step - 6, 0.9, 1.0);
+    kick(s, gap_step - 2, 0.9, 1.0);
+    for (int k = 0; k < 6; ++k) {
+        const long step = gap_step - 6 + k;
+        play_tom(s.drums, step_at(step), gain * (0.45 + 0.06 * k), toms[k], 0.5 - 0.2 * k, 0.09);
+        play_snare(s.drums, step_at(step), gain * (0.2 + 0.07 * k), 1.0 + 0.04 * k);
+    }
+    play_reverse_cymbal(s.fx, step_at(cut_step), 3 * beat_samples / 2, 0.35 * gain);
+}
+
+// The hit on a cut: a long bright crash, a crack of noise and a low boom on the beat, the boom in
+// the place of that beat's kick.
+void cue_hit(Stems& s, long at, double gain) {
+    play_crash(s.fx, at, 2.2 * gain, 1.2);
+    play_impact(s.hits, at, 0.6 * gain);
+    play_boom(s.hits, at, beat_samples, 98.0, 55.0, 0.8 * gain, 2.0);
+    s.kicks.push_back(at);
+}
+
+// Steps [first, last) of a bar of groove (sixteenths from the bar's downbeat). `pushed`: the bar's
+// downbeat was played half a beat early, so its kick is left out. The phrase's fills come on whole
+// bars only.
+void groove_bar(Stems& s, int bar, Groove groove, const Curve& bass_cutoff, bool pushed = false, int first = 0,
+                int last = 16) {
     const long origin = bar_step(bar);
     const Chord& chord = chord_of(bar);
     const int phrase_bar = (bar - (groove == Groove::second ? 70 : 14)) % 8;
-    for (int beat = 0; beat < 4; ++beat) {
-        const long step = origin + 4 * beat;
-        if (!pushed || beat > 0) kick(s, step, 1.0, 1.0);
-        for (int k = 0; k < 4; ++k) {
-            const long at = step_at(step + k);
-            switch (groove) {
-            case Groove::drop:  // off the beat, out of the kick's way
-                if (k == 2) play_bass(s.bass, at, step_samples * 3 / 2, chord.root, 0.95, bass_cutoff[at] * 1.2);
-                if (k == 3) play_bass(s.bass, at, step_samples * 3 / 4, chord.root + 12, 0.5, bass_cutoff[at]);
-                break;
-            case Groove::main:  // the gallop, the kick keeps the one
-                if (k > 0) play_bass(s.bass, at, step_samples * 3 / 4, chord.root + (k == 2 ? 12 : 0), k == 2 ? 0.8 : 0.65, bass_cutoff[at]);
-                break;
-            case Groove::second:  // octaves on the eighths
-                if (k == 2) play_bass(s.bass, at, step_samples * 3 / 2, chord.root + 12, 0.8, bass_cutoff[at] * 1.3);
-                if (k == 3) play_bass(s.bass, at, step_samples * 3 / 4, chord.root, 0.6, bass_cutoff[at]);
-                break;
-            }
+    for (int k = first; k < last; ++k) {
+        const long at = step_at(origin + k);
+        if (k % 4 == 0 && (!pushed || k > 0)) kick(s, origin + k, 1.0, 1.0);
+        switch (groove) {
+        case Groove::drop:  // off the beat, out of the kick's way
+            if (k % 4 == 2) play_bass(s.bass, at, step_samples * 3 / 2, chord.root, 1.2, bass_cutoff[at] * 1.2);
+            if (k % 4 == 3) play_bass(s.bass, at, step_samples * 3 / 4, chord.root + 12, 0.6, bass_cutoff[at]);
+            break;
+        case Groove::main:  // the gallop, the kick keeps the one
+            if (k % 4 > 0)
+                play_bass(s.bass, at, step_samples * 3 / 4, chord.root + (k % 4 == 2 ? 12 : 0), k % 4 == 2 ? 0.8 : 0.65,
+                          bass_cutoff[at]);
+            break;
+        case Groove::second:  // octaves on the eighths
+            if (k % 4 == 2) play_bass(s.bass, at, step_samples * 3 / 2, chord.root + 12, 0.8, bass_cutoff[at] * 1.3);
+            if (k % 4 == 3) play_bass(s.bass, at, step_samples * 3 / 4, chord.root, 0.6, bass_cutoff[at]);
+            break;
+        }
+        if (k == 4 || k == 12) backbeat(s, origin + k, 1.0);
+        if (groove == Groove::second) {
+            // A 3-3-2 clave on the rim, ghost snares and a clap before the one.
+            static constexpr std::array<int, 5> clave = {0, 3, 6, 10, 12};
+            if (std::find(clave.begin(), clave.end(), k) != clave.end())
+                play_rim(s.drums, at, 0.55, k == 6 || k == 12 ? 820.0 : 1040.0, k < 8 ? -0.4 : 0.4);
+            if (k == 7 || k == 10 || k == 14) play_snare(s.drums, at, 0.16, 1.15);
+            if (k == 15) play_clap(s.drums, at, 0.3);
         }
     }
-    backbeat(s, origin + 4, 1.0);
-    backbeat(s, origin + 12, 1.0);
-    if (groove == Groove::second) play_clap(s.drums, step_at(origin + 15), 0.25);  // a lighter clap before the one
-    hats(s, bar, groove == Groove::second ? 0.14 : 0.12, groove);
+    hats(s, bar, groove == Groove::second ? 0.15 : 0.12, groove, first, last);
+    if (first > 0 || last < 16) return;
     if (phrase_bar == 7)
         fill(s, bar, true);
     else if (phrase_bar == 3)
         fill(s, bar, false);
 }
 
+// Short chord stabs on the offbeats of a bar, the second groove's extra push.
+void stabs(Stems& s, int bar, double gain) {
+    static constexpr std::array<int, 4> at = {3, 6, 10, 14};
+    const Chord& chord = chord_of(bar);
+    for (int k : at)
+        for (int n = 1; n < 4; ++n)
+            play_stab(s.pad, step_at(bar_step(bar) + k), step_samples, chord.pad[n] + 12, gain, n == 1 ? -0.5 : n == 3 ? 0.5 : 0.0);
+}
+
+// A phrase on the square lead, the second groove's new voice.
+void square_phrase(Stems& s, long origin, const Phrase& phrase, double gain, int transpose, double pan,
+                   int last_step = 1000) {
+    for (const Note& n : phrase)
+        if (n.step < last_step)
+            play_square_lead(s.lead, step_at(origin + n.step), step_at(n.length) - sample_rate / 50, n.note + transpose, gain, pan);
+}
+
 }  // namespace
 
 Stems compose() {
-    Stems s{make_bus(), make_bus(), make_bus(), make_bus(), make_bus(), make_bus(), make_bus(), make_bus(), {}};
+    Stems s{make_bus(), make_bus(), make_bus(), make_bus(), make_bus(), make_bus(), make_bus(), make_bus(), make_bus(), {}};
     const double cards_in = cue(CueId::title_cards_in), reveal_in = cue(CueId::logo_reveal_in);
     const double flash = cue(CueId::white_flash), pulse_on = cue(CueId::pulse_on);
     const double ball_in = cue(CueId::ball_in), ball_out = cue(CueId::ball_out), pulse_off = cue(CueId::pulse_off);
 
-    // Automation over the whole song, in beats.
+    // Automation over the whole song, in beats. The breakdown and the outro keep the pad dark, so
+    // that the music box stands above it.
     const double straight = cue(CueId::distortion_off);
     const Curve wobble = make_curve({{0, 1}, {straight - 3, 1}, {straight, 0}}, false);
     const Curve pad_cutoff = make_curve({{0, 700}, {reveal_in, 900}, {flash - 0.5, 4500}, {flash, 3200}, {89, 3200},
-                                         {ball_in, 3500}, {ball_in + 1, 1500}, {249, 1800}, {ball_out, 6000},
-                                         {ball_out + 1, 3400}, {pulse_off, 3400}, {345, 2000}, {360, 900}},
+                                         {ball_in, 3500}, {ball_in + 1, 700}, {265, 800}, {ball_out, 5000},
+                                         {ball_out + 1, 4000}, {pulse_off, 4000}, {pulse_off + 1, 900}, {360, 600}},
                                         true);
-    const Curve arp_cutoff = make_curve({{reveal_in, 250}, {flash - 0.5, 6000}, {flash, 3000}, {89, 3600},
-                                         {ball_in, 3600}, {249, 300}, {ball_out, 5000}, {ball_out + 1, 4200},
-                                         {pulse_off, 4200}, {345, 450}},
+    const Curve arp_cutoff = make_curve({{reveal_in, 250}, {flash - 0.5, 6000}, {flash, 2600}, {pulse_on, 2600},
+                                         {pulse_on + 0.01, 3600}, {ball_in, 3600}, {ball_out, 5000},
+                                         {ball_out + 1, 4600}, {pulse_off, 4600}, {345, 450}},
                                         true);
-    const Curve arp_level = make_curve({{reveal_in, 0.25}, {flash - 0.5, 0.55}, {flash, 0.7}, {pulse_on, 0.55}, {ball_in, 0.55},
-                                        {249, 0.25}, {ball_out, 0.6}, {pulse_off, 0.6}, {345, 0.3}},
+    const Curve arp_level = make_curve({{reveal_in, 0.2}, {flash - 0.5, 0.35}, {flash, 0.3}, {pulse_on, 0.3},
+                                        {pulse_on + 0.01, 0.55}, {ball_in, 0.55}, {ball_out, 0.65}, {pulse_off, 0.65},
+                                        {345, 0.3}},
                                        false);
-    const Curve bass_cutoff = make_curve({{41, 180}, {flash - 0.5, 900}, {89, 650}, {ball_in, 800}, {249, 200},
-                                          {ball_out, 750}, {pulse_off, 850}, {345, 300}},
+    const Curve bass_cutoff = make_curve({{41, 180}, {flash - 0.5, 900}, {pulse_on, 600}, {pulse_on + 0.01, 650},
+                                          {ball_in, 800}, {ball_out, 850}, {pulse_off, 900}, {345, 300}},
                                          true);
     // Tape hiss: full under the tape screen, lower once it is gone, a trace under the rest.
     const double screen_out = cue(CueId::tape_screen_out);
@@ -309,16 +385,16 @@ Stems compose() {
     const long gap = beat_step(flash - 0.5);
     pad_chord(s, beat_step(reveal_in), bar_step(7), chord_of(6), 0.7, pad_cutoff, wobble);
     for (int bar = 7; bar < 14; ++bar)
-        pad_chord(s, bar_step(bar), std::min(bar_step(bar + 1), gap), chord_of(bar), 0.7, pad_cutoff, wobble);
+        pad_chord(s, bar_step(bar), std::min(bar_step(bar + 1), gap), chord_of(bar), 0.45, pad_cutoff, wobble);
     arpeggio(s, beat_step(reveal_in), gap, arp_cutoff, arp_level, 0);
     for (int beat = 33; beat < 56; ++beat)
         play_hat(s.drums, step_at(beat_step(beat + 0.5)), 0.04 + 0.08 * (beat - 33) / 23.0, 0.04, 0.2);
     for (int beat = 41; beat < 56; ++beat) {
         const double x = (beat - 41) / 15.0;
-        kick(s, beat_step(beat), 0.45 + 0.3 * x, 0.2 + 0.8 * x);
+        kick(s, beat_step(beat), 0.35 + 0.15 * x, 0.2 + 0.8 * x);
         for (int k = 0; k < 4; k += 2) {
             const long at = step_at(beat_step(beat) + k);
-            play_bass(s.bass, at, step_samples * 17 / 10, chord_of((beat - 1) / 4).root, 0.4 + 0.25 * x, bass_cutoff[at]);
+            play_bass(s.bass, at, step_samples * 17 / 10, chord_of((beat - 1) / 4).root, 0.22 + 0.1 * x, bass_cutoff[at]);
         }
     }
     for (long step = beat_step(45); step < gap; ++step) {
@@ -326,45 +402,60 @@ Stems compose() {
         const int every = beat < 49 ? 4 : beat < 53 ? 2 : 1;
         if (step % every != 0) continue;
         const double x = (beat - 45.0) / 11.0;
-        play_snare(s.drums, step_at(step), 0.1 + 0.22 * x, 0.9 + 0.4 * x);
+        play_snare(s.drums, step_at(step), 0.08 + 0.15 * x, 0.9 + 0.4 * x);
     }
-    play_riser(s.fx, step_at(beat_step(41)), step_at(gap - beat_step(41)), 0.2);
+    play_riser(s.fx, step_at(beat_step(41)), step_at(gap - beat_step(41)), 0.14);
+    play_reverse_cymbal(s.fx, cue_sample(CueId::white_flash) - beat_samples / 2, beat_samples, 0.35);
 
-    // The white flash: the track's biggest hit, half a beat ahead of bar 14. Kick, crash, a crack
-    // of noise, a falling boom and an A minor stab, all at once.
+    // The white flash: the biggest moment of the piece, half a beat ahead of bar 14. On the hits
+    // bus, which is driven into saturation after the bus compressor: a driven boom, a crack of noise
+    // and a wall of saws on A minor whose filter falls over the flash's fade, with a long, bright
+    // crash over it all. The hits bus is dense where the limiter holds every other peak to the same
+    // height, so these 400 ms carry more energy than any other stretch of the track.
     {
         const long at = cue_sample(CueId::white_flash);
-        // Under the limiter every peak is the same height, so the hit's weight comes from a driven,
-        // nearly square boom in place of a kick: far more energy for its peak than any kick after it.
         s.kicks.push_back(at);
-        play_crash(s.fx, at, 0.8);
-        play_impact(s.fx, at, 0.4);
-        play_boom(s.fx, at, beat_samples, 110.0, 55.0, 2.0, 4.0);
-        for (int note : {57, 64, 69, 72, 76, 81}) play_lead(s.lead, at, beat_samples, note, note, 0.15, 1.0, 0.0);
-        pad_chord(s, beat_step(flash), bar_step(15), chords[am], 0.8, pad_cutoff, wobble);
+        play_crash(s.fx, at, 1.4, 2.6);
+        play_crash(s.fx, at + step_samples, 0.5, 1.8);
+        play_impact(s.hits, at, 0.9);
+        play_boom(s.hits, at, beat_samples, 110.0, 55.0, 1.6, 4.0);
+        for (int note : {45, 52, 57, 64, 69, 72, 76})
+            play_stab(s.hits, at, beat_samples * 2 / 5, note, 0.7, note % 2 == 0 ? -0.4 : 0.4);
+        pad_chord(s, beat_step(flash), bar_step(15), chords[am], 0.6, pad_cutoff, wobble);
+    }
+    // The landscape arrives with a hit of its own: a kick and the bass's low A on its cue, level
+    // with the bars that follow, so the bar after the flash has no hole.
+    {
+        const long at = cue_sample(CueId::landscape_in);
+        play_kick(s.kick, at, 0.6, 0.6);
+        s.kicks.push_back(at);
+        play_bass(s.bass, at, step_samples, chords[am].root, 0.9, 900.0);
     }
 
-    // Beats 57-88: the landscape. The full band: a kick on every beat (the first was the flash's),
-    // offbeat bass, the backbeat, and the hook, bright and in front, twice; the second time with its
-    // turns.
-    pad_bars(s, 15, 22, 0.7, pad_cutoff, wobble);
-    for (int bar = 14; bar < 22; ++bar) groove_bar(s, bar, Groove::drop, bass_cutoff, bar == 14);
-    arpeggio(s, bar_step(14), beat_step(ball_in), arp_cutoff, arp_level, 0);
-    play_phrase(s, bar_step(14), hook, {0.6, 1.0, 0.0});
-    play_phrase(s, bar_step(14), hook, {0.18, 1.0, 0.0, 12});
-    play_phrase(s, bar_step(18), hook_turns, {0.6, 1.0, 0.0});
-    play_phrase(s, bar_step(18), hook_turns, {0.18, 1.0, 0.0, 12});
-    play_crash(s.fx, step_at(bar_step(18)), 0.6);
+    // Beats 57-88: the landscape. A lighter band than what comes after: a kick on every beat (the
+    // first was the flash's), offbeat bass, the backbeat, and the hook in front, twice; the second
+    // time with its turns. A fill and a drop-out lead into the floor's first pulse.
+    pad_bars(s, 15, 22, 0.35, pad_cutoff, wobble);
+    for (int bar = 14; bar < 21; ++bar) groove_bar(s, bar, Groove::drop, bass_cutoff, bar == 14);
+    groove_bar(s, 21, Groove::drop, bass_cutoff, false, 0, 4);
+    arpeggio(s, bar_step(14), beat_step(pulse_on - 0.5), arp_cutoff, arp_level, 0);
+    play_phrase(s, bar_step(14), hook, {0.45, 0.8, 0.0});
+    play_phrase(s, bar_step(18), hook_turns, {0.45, 0.8, 0.0});
+    play_crash(s.fx, step_at(bar_step(18)), 0.5);
+    lead_in(s, beat_step(pulse_on - 0.5), beat_step(pulse_on), 1.0);
 
-    // The floor starts to pulse: a crash on its first beat, the last of the landscape's fill, then
-    // the main groove, 32 bars in four phrases of eight: A part, B part, A part an octave up, B part
-    // with a climb.
-    play_crash(s.fx, step_at(beat_step(pulse_on)), 0.7);
+    // The floor starts to pulse: a hit on its first beat, where the gallop and the sixteenth hats
+    // start, then the main groove, 32 bars in four phrases of eight: A part, B part, A part an
+    // octave up, B part with a climb.
+    cue_hit(s, cue_sample(CueId::pulse_on), 1.2);
+    groove_bar(s, 21, Groove::main, bass_cutoff, false, 12, 16);
+    arpeggio(s, beat_step(pulse_on), beat_step(ball_in - 0.5), arp_cutoff, arp_level, 0);
     pad_bars(s, 22, 54, 0.55, pad_cutoff, wobble);
-    for (int bar = 22; bar < 54; ++bar) {
+    for (int bar = 22; bar < 53; ++bar) {
         groove_bar(s, bar, Groove::main, bass_cutoff);
         if ((bar - 22) % 8 == 0 && bar > 22) play_crash(s.fx, step_at(bar_step(bar)), 0.6);
     }
+    groove_bar(s, 53, Groove::main, bass_cutoff, false, 0, 8);
     play_phrase(s, bar_step(22), hook, {0.55, 1.0, 0.25});
     bell_phrase(s, step_at(bar_step(22)), counter_a, 0.16, 0, 1);
     play_phrase(s, bar_step(26), hook, {0.5, 1.0, 0.0, 0, true});
@@ -374,83 +465,73 @@ Stems compose() {
     play_phrase(s, bar_step(42), hook, {0.5, 1.0, 0.0, 0, true});
     bell_phrase(s, step_at(bar_step(42)), counter_a, 0.18, 0, 1);
     play_phrase(s, bar_step(46), b_melody, {0.45, 1.0, 0.0, 12});
-    play_phrase(s, bar_step(50), b_melody, {0.5, 1.0, 0.0, 0, true});
+    play_phrase(s, bar_step(50), b_melody, {0.5, 1.0, 0.0, 0, true}, 0, 14);
     bell_phrase(s, step_at(bar_step(50)), counter_b, 0.18, 0, 1);
+    lead_in(s, beat_step(ball_in - 0.5), beat_step(ball_in), 1.0);
 
-    // Beats 217-280: breakdown under the bouncing ball. A kick and a crash where the ball comes in;
-    // then a drum thud on every even beat, where the ball touches down, panned along its path. The
-    // chords change every two bars and the music box plays the hook at half speed; then the
-    // arpeggio comes back, the lead hums the hook and a roll and a riser lead to the ball's exit.
-    kick(s, beat_step(ball_in), 1.0, 1.0);
-    play_crash(s.fx, step_at(beat_step(ball_in)), 0.7);
+    // Beats 217-280: breakdown under the bouncing ball, stripped to a dark pad, the music box and a
+    // thud on every even beat, where the ball touches down, panned along its path. A hit where the
+    // ball comes in; the chords change every two bars and the music box plays the hook at half
+    // speed, twice, the second time with its turns. A roll, a riser and a reversed cymbal lead to
+    // the ball's exit.
+    cue_hit(s, cue_sample(CueId::ball_in), 1.0);
     for (int beat = static_cast<int>(ball_in) + 1; beat < ball_out; beat += 2) {
         const double x = (beat - ball_in) / (ball_out - ball_in) * 2.0 - 1.0;
         play_tom(s.drums, step_at(beat_step(beat)), 1.1, 75.0, 0.6 * x, 0.22);
         s.kicks.push_back(step_at(beat_step(beat)));
-        play_clap(s.drums, step_at(beat_step(beat)), 0.18);
     }
-    bell_phrase(s, step_at(bar_step(54)), hook, 0.22, 12, 2);
-    for (int bar = 54; bar < 70; ++bar) {
-        const Chord& chord = chord_of(bar);
-        pad_chord(s, bar_step(bar), bar_step(bar + 1), chord, 0.9, pad_cutoff, wobble);
-        if (bar < 62) {
-            play_bass(s.bass, step_at(bar_step(bar)), step_at(15), chord.root, 0.45, 220.0);
-        } else {
-            for (int k = 0; k < 16; k += 2) {
-                const long at = step_at(bar_step(bar) + k);
-                play_bass(s.bass, at, step_samples * 17 / 10, chord.root, 0.7, bass_cutoff[at]);
-            }
-            hats(s, bar, 0.03 + 0.07 * (bar - 62) / 7.0, Groove::drop);
-        }
-    }
-    arpeggio(s, bar_step(62), beat_step(ball_out), arp_cutoff, arp_level, 1);
-    play_phrase(s, bar_step(62), hook, {0.4, 0.2, 0.0});
-    play_phrase(s, bar_step(66), hook_turns, {0.45, 0.5, 0.0});
-    for (long step = bar_step(68); step < beat_step(ball_out); ++step) {
+    bell_phrase(s, step_at(bar_step(54)), hook, 0.4, 12, 2);
+    bell_phrase(s, step_at(bar_step(62)), hook_turns, 0.4, 12, 2);
+    for (int bar = 54; bar < 70; ++bar)
+        pad_chord(s, bar_step(bar), std::min(bar_step(bar + 1), beat_step(ball_out - 0.5)), chord_of(bar), 0.45,
+                  pad_cutoff, wobble);
+    for (long step = bar_step(68); step < beat_step(ball_out - 0.5); ++step) {
         const double beat = step / 4.0;
         if (beat < 277 && step % 2 != 0) continue;
         const double x = (beat - 273.0) / 7.0;
-        play_snare(s.drums, step_at(step), 0.2 + 0.5 * x, 0.95 + 0.35 * x);
+        play_snare(s.drums, step_at(step), 0.15 + 0.35 * x, 0.95 + 0.35 * x);
     }
-    play_riser(s.fx, step_at(beat_step(265)), step_at(beat_step(ball_out) - beat_step(265)), 0.4);
+    play_riser(s.fx, step_at(beat_step(265)), step_at(beat_step(ball_out - 0.5) - beat_step(265)), 0.25);
+    play_reverse_cymbal(s.fx, cue_sample(CueId::ball_out), 3 * beat_samples / 2, 0.35);
 
-    // The ball is gone: the pulse and the full band come back with new material, octave bass, a
-    // shaker and ride, a skipping arpeggio and a counter-line over the hook; then the B part with
-    // its melody an octave up, and the hook at the top with its harmony.
-    kick(s, beat_step(ball_out), 1.1, 1.0);
-    play_crash(s.fx, step_at(beat_step(ball_out)), 0.8);
-    play_impact(s.fx, step_at(beat_step(ball_out)), 0.3);
+    // The ball is gone: the peak of the piece. The pulse comes back with a new drum pattern (rim
+    // clave, ghost snares, ride, its own hats), octave bass, chord stabs, a pedal arpeggio and a
+    // new voice: the lead calls with the hook's motifs and a square lead answers; over the B part
+    // the square lead plays a line of its own, and the hook with its turns closes at the top.
+    cue_hit(s, cue_sample(CueId::ball_out), 1.5);
+    groove_bar(s, 69, Groove::second, bass_cutoff, false, 12, 16);
     pad_bars(s, 70, 82, 0.6, pad_cutoff, wobble);
-    for (int bar = 70; bar < 82; ++bar) {
+    for (int bar = 70; bar < 81; ++bar) {
         groove_bar(s, bar, Groove::second, bass_cutoff);
-        if (bar == 74 || bar == 78) play_crash(s.fx, step_at(bar_step(bar)), 0.6);
+        stabs(s, bar, 0.3);
+        if (bar == 74 || bar == 78) play_crash(s.fx, step_at(bar_step(bar)), 0.7);
     }
-    arpeggio(s, bar_step(70), beat_step(345), arp_cutoff, arp_level, 2);
-    play_phrase(s, bar_step(70), hook, {0.5, 1.0, 0.0, 0, true});
-    play_phrase(s, bar_step(70), counter_a, {0.3, 0.6, 0.5, 0});
-    play_phrase(s, bar_step(74), b_melody, {0.45, 1.0, 0.0, 12});
-    play_phrase(s, bar_step(74), counter_b, {0.3, 0.6, 0.5, -12});
-    play_phrase(s, bar_step(78), hook_turns, {0.45, 1.0, 0.0, 12, true});
+    groove_bar(s, 81, Groove::second, bass_cutoff, false, 0, 8);
+    stabs(s, 81, 0.3);
+    arpeggio(s, bar_step(70), beat_step(pulse_off - 0.5), arp_cutoff, arp_level, 2);
+    play_phrase(s, bar_step(70), hook_calls(), {0.55, 1.0, -0.2, 0, true});
+    square_phrase(s, bar_step(70), answer, 0.3, 0, 0.35);
+    play_phrase(s, bar_step(74), counter_b, {0.3, 0.6, -0.4, 0});
+    square_phrase(s, bar_step(74), b_answer, 0.3, 0, 0.25);
+    play_phrase(s, bar_step(78), hook_turns, {0.45, 1.0, 0.0, 12, true}, 0, 25);
+    square_phrase(s, bar_step(78), answer, 0.22, -12, -0.35, 56);
+    lead_in(s, beat_step(pulse_off - 0.5), beat_step(pulse_off), 1.0);
 
-    // Beats 329-360: the floor stops pulsing; outro. A kick and a crash on its cue, then the groove
-    // thins out to kicks on the downbeats while the filters close and the music box plays the hook
-    // once more, as on the title cards; a final chord on beat 345 rings out and the tape fades
-    // before beat 360.
-    kick(s, beat_step(pulse_off), 1.0, 1.0);
-    play_crash(s.fx, step_at(beat_step(pulse_off)), 0.7);
-    bell_phrase(s, step_at(bar_step(82)), hook, 0.22, 12, 1);
+    // Beats 329-360: the floor stops pulsing; outro. A hit on its cue, then the groove thins out to
+    // kicks on the downbeats under a dark pad while the music box plays the hook at half speed, as
+    // in the breakdown; a final chord on beat 345 rings out and the tape fades before beat 360.
+    cue_hit(s, cue_sample(CueId::pulse_off), 1.2);
+    bell_phrase(s, step_at(bar_step(82)), hook, 0.4, 12, 2);
     for (int bar = 82; bar < 86; ++bar) {
         const Chord& chord = chord_of(bar);
         const double x = (bar - 82) / 4.0;
-        pad_chord(s, bar_step(bar), bar_step(bar + 1), chord, 0.7, pad_cutoff, wobble);
+        pad_chord(s, bar_step(bar), bar_step(bar + 1), chord, 0.45, pad_cutoff, wobble);
         if (bar > 82) kick(s, bar_step(bar), 0.8 - 0.15 * x, 0.7);
-        for (int k = 0; k < 16; k += 2) {
+        for (int k = 0; k < 16; k += 4) {
             const long at = step_at(bar_step(bar) + k);
-            play_bass(s.bass, at, step_samples * 17 / 10, chord.root + ((k == 6 || k == 14) ? 12 : 0), 0.75 - 0.3 * x,
-                      bass_cutoff[at]);
-            if (k % 4 == 2) play_hat(s.drums, at, 0.14 * (1.0 - x), 0.08, 0.2);
+            play_bass(s.bass, at, step_samples * 3, chord.root, 0.55 - 0.25 * x, bass_cutoff[at]);
+            play_hat(s.drums, step_at(bar_step(bar) + k + 2), 0.1 * (1.0 - x), 0.08, 0.2);
         }
-        play_clap(s.drums, step_at(bar_step(bar) + 8), 0.3 * (1.0 - x));
     }
     {
         const long end = bar_step(86);
@@ -458,9 +539,7 @@ Stems compose() {
         play_crash(s.fx, step_at(end), 0.8);
         pad_chord(s, end, end + 40, chords[am], 0.9, pad_cutoff, wobble);
         play_bass(s.bass, step_at(end), step_at(24), chords[am].root, 0.8, 300.0);
-        play_lead(s.lead, step_at(end), step_at(16), 69, 69, 0.45, 0.5, 0.0);
-        play_bell(s.bells, step_at(end), 81, 0.25, -0.3);
-        play_bell(s.bells, step_at(end + 2), 76, 0.18, 0.3);
+        play_lead(s.lead, step_at(end), step_at(16), 69, 69, 0.3, 0.3, 0.0);
     }
     return s;
 }

@@ -198,19 +198,52 @@ void play_hat(Bus& bus, long start, double gain, double decay, double pan) {
     }
 }
 
-void play_crash(Bus& bus, long start, double gain) {
-    const long length = room(start, static_cast<long>(3.0 * sample_rate));
+void play_crash(Bus& bus, long start, double gain, double ring) {
+    const long length = room(start, static_cast<long>((0.6 + 2.6 * ring) * sample_rate));
     Rng rng_l = rng_for(start, 6), rng_r = rng_for(start, 7);
     Svf fl, fr, tl, tr;
     for (long i = 0; i < length; ++i) {
         const double t = static_cast<double>(i) / sample_rate;
-        const double env = 0.6 * std::exp(-t / 0.05) + 0.4 * std::exp(-t / 0.9);
+        const double env = 0.6 * std::exp(-t / 0.05) + 0.4 * std::exp(-t / ring);
         const double fade = std::min(1.0, (length - i) / (0.05 * sample_rate));
         const double ml = metal(t, rng_l), mr = metal(t * 1.013, rng_r);
         const double l = svf_step(tl, svf_step(fl, ml, 3800.0, 0.8).high, 12000.0, 0.7).low;
         const double r = svf_step(tr, svf_step(fr, mr, 3800.0, 0.8).high, 12000.0, 0.7).low;
         bus.left[start + i] += static_cast<float>(gain * env * fade * l);
         bus.right[start + i] += static_cast<float>(gain * env * fade * r);
+    }
+}
+
+void play_reverse_cymbal(Bus& bus, long end, long length, double gain) {
+    const long start = std::max(0L, end - length);
+    length = end - start;
+    Rng rng_l = rng_for(start, 17), rng_r = rng_for(start, 18);
+    Svf fl, fr;
+    for (long i = 0; i < length; ++i) {
+        // Time left before the cut: the crash's decay read backwards, brightening as it comes.
+        const double left = static_cast<double>(length - i) / sample_rate;
+        const double env = std::exp(-left / (0.3 * length / sample_rate)) * std::min(1.0, (length - i) / 40.0);
+        const double t = static_cast<double>(i) / sample_rate;
+        const double cutoff = 6000.0 - 3000.0 * left / (static_cast<double>(length) / sample_rate);
+        const double l = svf_step(fl, metal(t, rng_l), cutoff, 0.8).high;
+        const double r = svf_step(fr, metal(t * 1.013, rng_r), cutoff, 0.8).high;
+        bus.left[start + i] += static_cast<float>(gain * env * l);
+        bus.right[start + i] += static_cast<float>(gain * env * r);
+    }
+}
+
+void play_rim(Bus& bus, long start, double gain, double hz, double pan) {
+    const long length = room(start, static_cast<long>(0.08 * sample_rate));
+    Rng rng = rng_for(start, 19);
+    Svf body, click;
+    double gl, gr;
+    pan_gains(pan, gl, gr);
+    for (long i = 0; i < length; ++i) {
+        const double t = static_cast<double>(i) / sample_rate;
+        const double excite = (i < 40 ? noise(rng) : 0.0) + svf_step(click, noise(rng), 6000.0, 0.7).high * std::exp(-t / 0.002);
+        const double s = gain * tail(i, length) * (svf_step(body, excite, hz, 12.0).band * 1.5 * std::exp(-t / 0.025));
+        bus.left[start + i] += static_cast<float>(s * gl);
+        bus.right[start + i] += static_cast<float>(s * gr);
     }
 }
 
@@ -408,6 +441,53 @@ void play_impact(Bus& bus, long start, double gain) {
     }
 }
 
+void play_stab(Bus& bus, long start, long length, double note, double gain, double pan) {
+    static constexpr std::array<double, 5> cents = {-14.0, -6.0, 0.0, 7.0, 15.0};
+    const long total = room(start, length + static_cast<long>(0.4 * sample_rate));
+    const double hz = midi_hz(note);
+    double gl, gr;
+    pan_gains(pan, gl, gr);
+    std::array<double, 5> phase = {0.0, 0.21, 0.43, 0.67, 0.89};
+    Svf fl, fr;
+    for (long i = 0; i < total; ++i) {
+        const double t = static_cast<double>(i) / sample_rate;
+        double l = 0.0, r = 0.0;
+        for (int v = 0; v < 5; ++v) {
+            const double dt = hz * std::pow(2.0, cents[v] / 1200.0) / sample_rate;
+            const double w = saw_wave(phase[v], dt);
+            (v % 2 == 0 ? l : r) += w;
+            if (v == 2) r += w;
+            phase[v] = wrap(phase[v] + dt);
+        }
+        const double cutoff = 900.0 + 11000.0 * std::exp(-t / 0.18);
+        const double env = gate(i, length, 0.001, 0.35) * tail(i, total);
+        bus.left[start + i] += static_cast<float>(gain * env * gl * 0.33 * svf_step(fl, l, cutoff, 0.9).low);
+        bus.right[start + i] += static_cast<float>(gain * env * gr * 0.33 * svf_step(fr, r, cutoff, 0.9).low);
+    }
+}
+
+void play_square_lead(Bus& bus, long start, long length, double note, double gain, double pan) {
+    const long total = room(start, length + static_cast<long>(0.15 * sample_rate));
+    const double hz = midi_hz(note);
+    double gl, gr;
+    pan_gains(pan, gl, gr);
+    Svf filter;
+    double p1 = 0.0, p2 = 0.37;
+    const double f2 = hz * std::pow(2.0, 6.0 / 1200.0);
+    for (long i = 0; i < total; ++i) {
+        const double t = static_cast<double>(i) / sample_rate;
+        const double abs_t = static_cast<double>(start + i) / sample_rate;
+        const double width = 0.3 + 0.15 * std::sin(2.0 * pi * 0.7 * abs_t);
+        const double osc = 0.55 * pulse_wave(p1, hz / sample_rate, width) + 0.45 * pulse_wave(p2, f2 / sample_rate, 1.0 - width);
+        const double lp = svf_step(filter, osc, 5200.0 * (1.0 + 0.8 * std::exp(-t / 0.05)), 1.0).low;
+        const double env = gate(i, length, 0.003, 0.05) * (0.75 + 0.25 * std::exp(-t / 0.08)) * tail(i, total);
+        bus.left[start + i] += static_cast<float>(gain * env * lp * gl);
+        bus.right[start + i] += static_cast<float>(gain * env * lp * gr);
+        p1 = wrap(p1 + hz / sample_rate);
+        p2 = wrap(p2 + f2 / sample_rate);
+    }
+}
+
 void play_bell(Bus& bus, long start, double note, double gain, double pan) {
     const long length = room(start, static_cast<long>(2.5 * sample_rate));
     const double hz = midi_hz(note);
@@ -537,6 +617,13 @@ void apply_gain(Bus& bus, const Curve& gain) {
     for (long i = 0; i < song_samples; ++i) {
         bus.left[i] *= gain[i];
         bus.right[i] *= gain[i];
+    }
+}
+
+void saturate(Bus& bus, double drive) {
+    for (long i = 0; i < song_samples; ++i) {
+        bus.left[i] = static_cast<float>(std::tanh(drive * bus.left[i]) / drive);
+        bus.right[i] = static_cast<float>(std::tanh(drive * bus.right[i]) / drive);
     }
 }
 

@@ -54,7 +54,12 @@ void play_kick(Bus& bus, long start, double gain, double brightness);
 void play_snare(Bus& bus, long start, double gain, double tune);
 void play_clap(Bus& bus, long start, double gain);
 void play_hat(Bus& bus, long start, double gain, double decay, double pan);
-void play_crash(Bus& bus, long start, double gain);
+// `ring` is the decay of the crash's long tail in seconds (0.9 for the groove's crashes).
+void play_crash(Bus& bus, long start, double gain, double ring = 0.9);
+// A cymbal played backwards: it swells from nothing and stops dead at `end`, leading into a cut.
+void play_reverse_cymbal(Bus& bus, long end, long length, double gain);
+// A wooden click (rim or block) at `hz`, for the second groove's percussion.
+void play_rim(Bus& bus, long start, double gain, double hz, double pan);
 void play_tom(Bus& bus, long start, double gain, double hz, double pan, double decay);
 void play_riser(Bus& bus, long start, long length, double gain);
 void play_bass(Bus& bus, long start, long length, double note, double gain, double cutoff);
@@ -64,6 +69,10 @@ void play_lead(Bus& bus, long start, long length, double note, double from_note,
                double pan);
 void play_boom(Bus& bus, long start, long length, double from_hz, double to_hz, double gain, double drive);
 void play_impact(Bus& bus, long start, double gain);
+// A wall of detuned saws whose filter falls from wide open: the chord stab of a big hit.
+void play_stab(Bus& bus, long start, long length, double note, double gain, double pan);
+// A square-wave lead with a slowly turning pulse width: the second groove's answering voice.
+void play_square_lead(Bus& bus, long start, long length, double note, double gain, double pan);
 void play_bell(Bus& bus, long start, double note, double gain, double pan);
 void add_hiss(Bus& bus, const Curve& level);
 
@@ -74,6 +83,8 @@ void reverb(const Bus& in, Bus& out, double feedback, double damping, double wet
 Curve duck_curve(const std::vector<long>& kicks, double depth, double recovery_seconds);
 void apply_duck(Bus& bus, const Curve& duck, double amount);
 void apply_gain(Bus& bus, const Curve& gain);
+// Soft clipping: tanh(drive x) / drive, so small signals pass unchanged and peaks are rounded off.
+void saturate(Bus& bus, double drive);
 void highpass(Bus& bus, double cutoff);
 // Makes everything below `cutoff` mono, leaving the width above it.
 void mono_below(Bus& bus, double cutoff);
