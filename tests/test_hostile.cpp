@@ -4,6 +4,7 @@
 // ever mapped, or, when asked to stop, quietly with status 0. CTest runs this program twice: on
 // the plain build, and with ZUNO_HOSTILE_SANITIZED=1 on a build of the intro with
 // AddressSanitizer and UndefinedBehaviorSanitizer, whose reports would break the one-line rule.
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/frame_loop.hpp"
 #include "support/private_display.hpp"
 #include "support/process.hpp"
 
@@ -163,14 +165,17 @@ const HostileCase hostile_cases[] = {
     {"StderrIntoABrokenPipe", "vcr.ttf", [](const fs::path& p) { fs::remove(p); }, nullptr, Stream::captured,
      Stream::broken_pipe},
 
-    // The environment picks drivers that do not exist.
+    // The environment picks a video driver that does not exist. (No sound device is no failure:
+    // see NoSoundDevice below.)
     {"UnknownVideoDriver", nullptr, nullptr, nullptr, Stream::captured, Stream::captured,
      {"SDL_VIDEODRIVER=no-such-video"}},
-    {"UnknownAudioDriver", nullptr, nullptr, nullptr, Stream::captured, Stream::captured,
-     {"SDL_AUDIODRIVER=no-such-audio"}},
-    // A sound library with no configuration complains on stderr while it starts, opens and closes.
-    {"SoundLibraryWithoutItsConfiguration", nullptr, nullptr, nullptr, Stream::captured, Stream::captured,
-     {"SDL_AUDIODRIVER=alsa", "ALSA_CONFIG_PATH=/nonexistent/alsa.conf"}},
+
+    // With no sound device the music file is still loaded and checked: the one line is about the
+    // file, with no word of the missing sound, which would have been a warning on a good start.
+    {"NoSoundDeviceAndNoMusic", "sunrise.mp3", [](const fs::path& p) { fs::remove(p); }, "No such file or directory",
+     Stream::captured, Stream::captured, {"SDL_AUDIODRIVER=alsa", "ALSA_CONFIG_PATH=/nonexistent/alsa.conf"}},
+    {"NoSoundDeviceAndMusicWithNoAudio", "sunrise.mp3", [](const fs::path& p) { write_bytes(p, std::string(4096, 'x')); },
+     nullptr, Stream::captured, Stream::captured, {"SDL_AUDIODRIVER=no-such-audio"}},
 };
 
 // Each suite on an X server of its own, so that the window checks see only this intro.
@@ -350,5 +355,97 @@ TEST_P(LostFarewell, IsReportedOnStderrWithStatusOne) {
 
 INSTANTIATE_TEST_SUITE_P(Streams, LostFarewell, ::testing::ValuesIn(lost_farewells),
                          [](const ::testing::TestParamInfo<FarewellCase>& info) { return std::string(info.param.name); });
+
+// ---- No sound device ---------------------------------------------------------------------------
+
+struct NoSoundCase {
+    const char* name;
+    std::vector<std::string> env;
+    const char* reason;  // in the warning
+};
+
+void PrintTo(const NoSoundCase& c, std::ostream* out) { *out << c.name; }
+
+const NoSoundCase no_sound_devices[] = {
+    // The sound library with no configuration: its one device cannot open.
+    {"AlsaWithNoDevice", {"SDL_AUDIODRIVER=alsa", "ALSA_CONFIG_PATH=/nonexistent/alsa.conf"},
+     "ALSA: Couldn't open audio device"},
+    // A driver that exists and starts, but whose device fails to open.
+    {"DiskDriverWithNowhereToWrite", {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=/nonexistent/dir/audio.raw"},
+     "/nonexistent/dir/audio.raw"},
+    // A sound server that is not there, and a driver that does not exist: no audio at all.
+    {"SoundServerNotRunning", {"SDL_AUDIODRIVER=pulseaudio", "PULSE_SERVER=unix:/nonexistent/pulse"}, "audio device: "},
+    {"UnknownAudioDriver", {"SDL_AUDIODRIVER=no-such-audio"}, "no-such-audio"},
+};
+
+class NoSoundDevice : public OnPrivateDisplay, public ::testing::WithParamInterface<NoSoundCase> {};
+
+std::vector<double> beat_list(const std::string& line) {
+    std::vector<double> beats;
+    if (line.size() < 2 || line.front() != '[' || line.back() != ']') return beats;
+    std::size_t at = 1;
+    while (at < line.size() - 1) {
+        const std::size_t end = std::min(line.find(',', at), line.size() - 1);
+        beats.push_back(std::stod(line.substr(at, end - at)));
+        at = end + 1;
+    }
+    return beats;
+}
+
+// Waits until the window shows a lit picture that differs from `before`: a frame drawn after it.
+WindowShot wait_for_new_frame(const std::vector<std::uint32_t>& before) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(patience_ms);
+    for (;;) {
+        WindowShot shot = grab_window("ZUNO-VESK-12");
+        std::size_t lit = 0;
+        for (std::uint32_t p : shot.pixels) lit += p != 0;
+        if (shot.found && lit > shot.pixels.size() / 4 && shot.pixels != before) return shot;
+        if (std::chrono::steady_clock::now() > deadline) return {};
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+// The show runs on its clock without sound: one warning line naming the reason, frames that
+// follow each other (two Spaces a frame apart record two beats), and Escape's farewell, status 0.
+TEST_P(NoSoundDevice, RunsWithoutSoundAfterOneWarning) {
+    ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+    const NoSoundCase& c = GetParam();
+    Launch launch = intro_launch(ZUNO_SOURCE_DIR);
+    launch.extra_env.insert(launch.extra_env.end(), c.env.begin(), c.env.end());
+    launch.args = {"--window", "480x270", "--start", "150"};
+    RunningIntro intro = start_intro(launch);
+    const bool shown = wait_for_window("ZUNO-VESK-12", patience_ms);
+    bool frames_followed = false;
+    if (shown) {
+        const WindowShot first = wait_for_new_frame({});
+        run_command("xdotool key space");
+        frames_followed = first.found && wait_for_new_frame(first.pixels).found;
+        run_command("xdotool key space");
+        run_command("xdotool key Escape");
+    }
+    const IntroExit result = wait_intro(intro, patience_ms);
+
+    ASSERT_TRUE(shown) << result.err;
+    EXPECT_TRUE(frames_followed) << "no picture, or it stood still";
+    ASSERT_FALSE(result.timed_out);
+    ASSERT_TRUE(result.exited) << "ended by signal " << result.signal << "\n" << result.err;
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::string caption = std::string(zuno_end_caption) + "\n";
+    ASSERT_EQ(result.out.rfind(caption, 0), 0u) << result.out;
+    ASSERT_EQ(result.out.back(), '\n');
+    const std::vector<double> beats = beat_list(result.out.substr(caption.size(), result.out.size() - caption.size() - 1));
+    ASSERT_EQ(beats.size(), 2u) << result.out;
+    EXPECT_GE(beats[0], 150.0);
+    EXPECT_GT(beats[1], beats[0]) << "the clock did not move between two frames";
+
+    const std::string& err = result.err;
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << "not one line:\n" << err;
+    EXPECT_EQ(err.rfind("zuno-vesk-12: audio device: ", 0), 0u) << err;
+    EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+    EXPECT_NE(err.find("; the show runs without sound\n"), std::string::npos) << err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sound, NoSoundDevice, ::testing::ValuesIn(no_sound_devices),
+                         [](const ::testing::TestParamInfo<NoSoundCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

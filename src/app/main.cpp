@@ -22,5 +22,7 @@ int main(int argc, char** argv) {
         shut_down(app, assets);
         return 1;
     }
+    // Not a failure: no sound device, say, and the show goes on without sound.
+    if (!app.warning.empty()) std::cerr << app.warning << std::endl;
     return run_loop(app, state, assets);
 }

@@ -153,6 +153,31 @@ std::string image_texts(Assets& assets) {
     return {};
 }
 
+bool open_mixer() {
+    return Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, MIX_DEFAULT_CHANNELS, 2048) == 0;
+}
+
+// The audio subsystem and the mixer on the sound device. The picture does not depend on it: when
+// no device opens (no sound card, a remote desktop, a driver that fails), the mixer opens on SDL's
+// dummy driver instead, which plays to nowhere, so that the music is still loaded and checked, and
+// the reason is kept in `missing`. Returns a failure only when not even that opens.
+std::string open_sound_device(std::string& missing) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+        if (open_mixer()) return {};
+        missing = Mix_GetError();
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    } else {
+        missing = SDL_GetError();
+    }
+    missing = one_line(missing);
+    if (missing.empty()) missing = "unknown error";
+    // Above any driver named in SDL_AUDIODRIVER.
+    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return missing;
+    if (!open_mixer()) return missing;
+    return {};
+}
+
 // Everything start_up does; returns the failure without the program's name.
 std::string load_and_start(AppContext& app, LoopState& state, Assets& assets, const WindowRequest& request,
                            std::optional<double> start_beat) {
@@ -161,8 +186,9 @@ std::string load_and_start(AppContext& app, LoopState& state, Assets& assets, co
 
     // Window system and font library. With no display, the window-system libraries that SDL
     // tries in turn print their own notes; the one line returned is the report.
+    // The sound device comes later, on its own (open_sound_device).
     int held = hold_stderr();
-    const int init = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_TIMER | SDL_INIT_EVENTS);
+    const int init = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS);
     release_stderr(held);
     if (init != 0) return failure("SDL", SDL_GetError());
     app.sdl_started = true;
@@ -207,11 +233,14 @@ std::string load_and_start(AppContext& app, LoopState& state, Assets& assets, co
     // their own notes while the device opens and while the decoder looks at the file (with no
     // sound server, a screenful); this program's one line is the report, so they are held back.
     if ((Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3) == 0) return failure("SDL_mixer", Mix_GetError());
+    std::string no_device;
     held = hold_stderr();
-    const bool audio_open = Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, MIX_DEFAULT_CHANNELS, 2048) == 0;
+    const std::string failed = open_sound_device(no_device);
     release_stderr(held);
-    if (!audio_open) return failure("audio device", Mix_GetError());
+    if (!failed.empty()) return failure("audio device", failed);
     app.mixer_open = true;
+    app.sound = no_device.empty();
+    if (!app.sound) app.warning = error_line(failure("audio device", no_device) + "; the show runs without sound");
     std::string reason;
     if (!read_data_file(bgm, music_file_cap, app.music_bytes, reason)) return failure(bgm, reason);
     // The library reads the first audio frame here: a file without one is refused now, not
@@ -284,8 +313,8 @@ std::string load_and_start(AppContext& app, LoopState& state, Assets& assets, co
     if (quit_requested()) return {};
 
     if (!start_beat) {
-        // Music, once.
-        if (Mix_PlayMusic(app.music, 1) != 0) return failure(bgm, Mix_GetError());
+        // Music, once (loaded and checked, but kept silent, with no sound device).
+        if (app.sound && Mix_PlayMusic(app.music, 1) != 0) return failure(bgm, Mix_GetError());
         // Every text, imaged once; after the music starts, so that it adds nothing to the
         // picture's lead.
         if (std::string error = image_texts(assets); !error.empty()) return error;
@@ -297,7 +326,7 @@ std::string load_and_start(AppContext& app, LoopState& state, Assets& assets, co
         step_to_beat(state, assets, *start_beat);
         if (quit_requested()) return {};
         const double position = std::max(0.0, *start_beat) * 60.0 / bpm;
-        if (Mix_FadeInMusicPos(app.music, 1, 0, position) != 0) return failure(bgm, Mix_GetError());
+        if (app.sound && Mix_FadeInMusicPos(app.music, 1, 0, position) != 0) return failure(bgm, Mix_GetError());
         state.ts_start = static_cast<double>(SDL_GetTicks()) - (*start_beat + bpm_sync) * 60000.0 / bpm;
     }
 

@@ -42,6 +42,10 @@ struct AppContext {
     bool sdl_started = false;
     bool ttf_started = false;
     bool mixer_open = false;
+    // False when no sound device opened: the music is loaded and checked but not played, and the
+    // frames run on the clock alone. `warning` is then the line to print once, saying why.
+    bool sound = true;
+    std::string warning;
     bool window_shown = false;
     bool full_screen = false;                        // what the window shows now
     int window_width = 1280, window_height = 720;    // the size a window returns to from full screen
@@ -52,6 +56,8 @@ struct AppContext {
 // started and the window shown. Returns an empty string, or the one line to print:
 // "zuno-vesk-12: " and the file or component that failed with the library's reason. A quit
 // request (quit_requested) stops it early, before the window is shown, with an empty string.
+// No sound device is no failure: the show runs without sound and app.warning holds the line to
+// print (see AppContext::sound); a missing or damaged music file still is one.
 // With a start beat, the per-frame counters are first stepped to where a 60 fps run has them
 // at that beat, and the clock and the music both start there.
 std::string start_up(AppContext& app, LoopState& state, Assets& assets,

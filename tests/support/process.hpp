@@ -1,5 +1,6 @@
 #pragma once
 // Starting the real executable for end-to-end tests and collecting what it printed.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -57,3 +58,14 @@ bool wait_for_window(const std::string& title, int timeout_ms);
 
 // Asks the window with this exact title to close, as a window manager's close button does.
 bool close_window(const std::string& title);
+
+// The window with this exact title as the X server shows it: where it is on the screen, its size
+// and, when asked, its pixels (0xRRGGBB, rows top-down). found is false when there is no such
+// window.
+struct WindowShot {
+    bool found = false;
+    int x = 0, y = 0, width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;
+    std::uint32_t at(int px, int py) const { return pixels[static_cast<std::size_t>(py) * width + px]; }
+};
+WindowShot grab_window(const std::string& title, bool with_pixels = true);

@@ -73,3 +73,39 @@ bool close_window(const std::string& title) {
     XSetErrorHandler(previous);
     return window != 0;
 }
+
+WindowShot grab_window(const std::string& title, bool with_pixels) {
+    WindowShot shot;
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) return shot;
+    const XErrorHandler previous = XSetErrorHandler(ignore_x_error);
+    const Window window = find_window(display, DefaultRootWindow(display), title, true);
+    XWindowAttributes attributes;
+    if (window != 0 && XGetWindowAttributes(display, window, &attributes)) {
+        Window child;
+        XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &shot.x, &shot.y, &child);
+        shot.width = attributes.width;
+        shot.height = attributes.height;
+        shot.found = true;
+        if (with_pixels) {
+            // From the screen, so that what another window covers (none here) would show as it is seen.
+            XImage* image = XGetImage(display, DefaultRootWindow(display), shot.x, shot.y,
+                                      static_cast<unsigned>(shot.width), static_cast<unsigned>(shot.height), AllPlanes,
+                                      ZPixmap);
+            if (image != nullptr) {
+                shot.pixels.resize(static_cast<std::size_t>(shot.width) * shot.height);
+                for (int y = 0; y < shot.height; ++y)
+                    for (int x = 0; x < shot.width; ++x)
+                        shot.pixels[static_cast<std::size_t>(y) * shot.width + x] =
+                            static_cast<std::uint32_t>(XGetPixel(image, x, y) & 0xffffff);
+                XDestroyImage(image);
+            } else {
+                shot.found = false;
+            }
+        }
+    }
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    XCloseDisplay(display);
+    return shot;
+}
