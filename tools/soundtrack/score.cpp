@@ -384,8 +384,10 @@ Stems compose() {
     // the flash.
     const long gap = beat_step(flash - 0.5);
     pad_chord(s, beat_step(reveal_in), bar_step(7), chord_of(6), 0.7, pad_cutoff, wobble);
+    // The pad carries the build's first bars and makes room as the arpeggio, kick and bass come in.
     for (int bar = 7; bar < 14; ++bar)
-        pad_chord(s, bar_step(bar), std::min(bar_step(bar + 1), gap), chord_of(bar), 0.45, pad_cutoff, wobble);
+        pad_chord(s, bar_step(bar), std::min(bar_step(bar + 1), gap), chord_of(bar), std::max(0.45, 0.7 - 0.05 * (bar - 7)),
+                  pad_cutoff, wobble);
     arpeggio(s, beat_step(reveal_in), gap, arp_cutoff, arp_level, 0);
     for (int beat = 33; beat < 56; ++beat)
         play_hat(s.drums, step_at(beat_step(beat + 0.5)), 0.04 + 0.08 * (beat - 33) / 23.0, 0.04, 0.2);
