@@ -11,11 +11,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <complex>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -455,6 +457,104 @@ TEST(Soundtrack, EveryCutOfThePulseAndTheBallIsMarked) {
         const double hit = power_between(broad, at * beat_seconds, (at + 0.5) * beat_seconds);
         EXPECT_GT(10.0 * std::log10(hit / gap), 6.0) << "dB from the half beat before the cut to the half beat after";
     }
+}
+
+// In-place radix-2 FFT; the size is a power of two.
+void fft(std::vector<std::complex<double>>& a) {
+    const std::size_t n = a.size();
+    for (std::size_t i = 1, j = 0; i < n; ++i) {
+        std::size_t bit = n >> 1;
+        for (; j & bit; bit >>= 1) j ^= bit;
+        j ^= bit;
+        if (i < j) std::swap(a[i], a[j]);
+    }
+    for (std::size_t len = 2; len <= n; len <<= 1) {
+        const std::complex<double> turn = std::polar(1.0, -2.0 * M_PI / static_cast<double>(len));
+        for (std::size_t i = 0; i < n; i += len) {
+            std::complex<double> w = 1.0;
+            for (std::size_t k = 0; k < len / 2; ++k) {
+                const std::complex<double> u = a[i + k], v = a[i + k + len / 2] * w;
+                a[i + k] = u + v;
+                a[i + k + len / 2] = u - v;
+                w *= turn;
+            }
+        }
+    }
+}
+
+// What a bar plays, beat by beat: for each of its four beats the share of each of the twelve pitch
+// classes in the spectrum between 100 Hz and 5 kHz (2048-sample Hann frames every 1024 samples).
+// Bar k starts on beat 1 + 4k.
+std::vector<double> bar_chroma(const Track& t, int bar) {
+    constexpr int size = 2048, hop = 1024;
+    const long start = std::lround((1 + 4 * bar) * beat_seconds * rate), beat = std::lround(beat_seconds * rate);
+    std::vector<double> chroma(48, 0.0);
+    for (long at = 0; at + size < 4 * beat; at += hop) {
+        std::vector<std::complex<double>> frame(size);
+        for (int i = 0; i < size; ++i) {
+            const long n = start + at + i;
+            const double hann = 0.5 - 0.5 * std::cos(2.0 * M_PI * i / size);
+            frame[i] = hann * 0.5 * (t.samples[2 * n] + t.samples[2 * n + 1]) / 32768.0;
+        }
+        fft(frame);
+        const long which = std::min<long>(3, at / beat);
+        for (int k = 1; k < size / 2; ++k) {
+            const double hz = static_cast<double>(k) * rate / size;
+            if (hz <= 100.0 || hz >= 5000.0) continue;
+            const long pitch = std::lround(12.0 * std::log2(hz / 440.0));
+            chroma[which * 12 + ((pitch % 12) + 12) % 12] += std::norm(frame[k]);
+        }
+    }
+    for (int b = 0; b < 4; ++b) {
+        double sum = 1e-12;
+        for (int c = 0; c < 12; ++c) sum += chroma[b * 12 + c];
+        for (int c = 0; c < 12; ++c) chroma[b * 12 + c] /= sum;
+    }
+    return chroma;
+}
+
+double correlation(const std::vector<double>& a, const std::vector<double>& b) {
+    const double ma = std::accumulate(a.begin(), a.end(), 0.0) / a.size(), mb = std::accumulate(b.begin(), b.end(), 0.0) / b.size();
+    double ab = 0.0, aa = 0.0, bb = 0.0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        ab += (a[i] - ma) * (b[i] - mb);
+        aa += (a[i] - ma) * (a[i] - ma);
+        bb += (b[i] - mb) * (b[i] - mb);
+    }
+    return ab / std::sqrt(aa * bb + 1e-30);
+}
+
+double median(std::vector<double> v) {
+    std::nth_element(v.begin(), v.begin() + v.size() / 2, v.end());
+    return v[v.size() / 2];
+}
+
+// The second groove brings new lines instead of replaying the first: its bars find a far weaker
+// match among the first groove's bars than the first groove's bars find among each other (each bar's
+// best match, the median over the bars). A second groove made of the first one's bars, even moved an
+// octave or given a harmony, matches as well as the first groove's own repeats.
+TEST(Soundtrack, SecondGrooveIsNotAReplayOfTheFirst) {
+    const Track& t = track();
+    ASSERT_EQ(t.error, "");
+    auto bar_of_beat = [](double beat) { return static_cast<int>(std::ceil((beat - 1.0) / 4.0)); };
+    std::vector<std::vector<double>> first, second;
+    for (int bar = bar_of_beat(cue(CueId::pulse_on)); 1 + 4 * (bar + 1) <= cue(CueId::ball_in); ++bar)
+        first.push_back(bar_chroma(t, bar));
+    for (int bar = bar_of_beat(cue(CueId::ball_out)); 1 + 4 * (bar + 1) <= cue(CueId::pulse_off); ++bar)
+        second.push_back(bar_chroma(t, bar));
+    ASSERT_GE(first.size(), 16u);
+    ASSERT_GE(second.size(), 8u);
+    auto best_match = [&](const std::vector<double>& bar, std::size_t skip) {
+        double best = -1.0;
+        for (std::size_t j = 0; j < first.size(); ++j)
+            if (j != skip) best = std::max(best, correlation(bar, first[j]));
+        return best;
+    };
+    std::vector<double> own, across;
+    for (std::size_t i = 0; i < first.size(); ++i) own.push_back(best_match(first[i], i));
+    for (const std::vector<double>& bar : second) across.push_back(best_match(bar, first.size()));
+    EXPECT_LT(median(across), median(own) - 0.08)
+        << "second groove to the first: " << median(across) << "; the first groove to itself: " << median(own);
 }
 
 // Draws something in feedback mode under a box view wide enough for every scene's whole extent.
