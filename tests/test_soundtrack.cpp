@@ -322,6 +322,17 @@ std::vector<Biquad> high_pass(double hz) {
     return out;
 }
 
+// A fourth-order Butterworth low-pass as two biquads (RBJ's design).
+std::vector<Biquad> low_pass(double hz) {
+    std::vector<Biquad> out;
+    for (double q : {0.5411961, 1.3065630}) {
+        const double w = 2.0 * M_PI * hz / rate, alpha = std::sin(w) / (2.0 * q), c = std::cos(w);
+        const double a0 = 1.0 + alpha;
+        out.push_back({(1.0 - c) / 2.0 / a0, (1.0 - c) / a0, (1.0 - c) / 2.0 / a0, -2.0 * c / a0, (1.0 - alpha) / a0});
+    }
+    return out;
+}
+
 // Mean square per 10 ms block, summed over both channels, after a chain of filters.
 constexpr int power_block = rate / 100;
 std::vector<double> filtered_power(const Track& t, const std::vector<Biquad>& chain) {
@@ -555,6 +566,35 @@ TEST(Soundtrack, SecondGrooveIsNotAReplayOfTheFirst) {
     for (const std::vector<double>& bar : second) across.push_back(best_match(bar, first.size()));
     EXPECT_LT(median(across), median(own) - 0.08)
         << "second groove to the first: " << median(across) << "; the first groove to itself: " << median(own);
+}
+
+// The low end is mono, so that it stays whole on one speaker or a summed club rig: below 120 Hz,
+// the difference of the channels stays well under their sum in every half second with a real low end,
+// the big hits included. (The mix folds the side to mono 24 dB per octave below 150 Hz, so a trace of
+// side remains near 120 Hz; a low instrument panned off the centre brings far more.)
+TEST(Soundtrack, LowEndIsMonoThroughout) {
+    const Track& t = track();
+    ASSERT_EQ(t.error, "");
+    std::vector<Biquad> mid_filter = low_pass(120.0), side_filter = mid_filter;
+    constexpr long window = rate / 2;
+    double mid = 0.0, side = 0.0, worst = -200.0, worst_at = 0.0;
+    for (long i = 0; i < t.frames(); ++i) {
+        const double l = t.samples[2 * i] / 32768.0, r = t.samples[2 * i + 1] / 32768.0;
+        double m = 0.5 * (l + r), s = 0.5 * (l - r);
+        for (Biquad& b : mid_filter) m = b.step(m);
+        for (Biquad& b : side_filter) s = b.step(s);
+        mid += m * m;
+        side += s * s;
+        if ((i + 1) % window == 0) {
+            // Stretches with a low end worth the name.
+            if (10.0 * std::log10(mid / window + 1e-15) > -30.0 && 10.0 * std::log10(side / mid) > worst) {
+                worst = 10.0 * std::log10(side / mid);
+                worst_at = static_cast<double>(i + 1 - window) / rate;
+            }
+            mid = side = 0.0;
+        }
+    }
+    EXPECT_LT(worst, -15.0) << "dB of side against mid below 120 Hz, in the half second from " << worst_at << " s";
 }
 
 // Draws something in feedback mode under a box view wide enough for every scene's whole extent.

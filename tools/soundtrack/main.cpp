@@ -87,6 +87,7 @@ Bus mix(Stems& s) {
     // The hits bus joins after the compressor, driven into soft clipping: dense enough that its
     // moments stay the loudest of the track when the limiter holds every peak to one height.
     highpass(s.hits, 25.0);
+    mono_below(s.hits, 150.0);
     saturate(s.hits, hits_drive);
     mix_into(master, s.hits, hits_level);
     return master;

@@ -419,7 +419,7 @@ Stems compose() {
         s.kicks.push_back(at);
         play_crash(s.fx, at, 1.4, 2.6);
         play_crash(s.fx, at + step_samples, 0.5, 1.8);
-        play_impact(s.hits, at, 0.9);
+        play_impact(s.hits, at, 1.3);
         play_boom(s.hits, at, beat_samples, 110.0, 55.0, 1.6, 4.0);
         for (int note : {45, 52, 57, 64, 69, 72, 76})
             play_stab(s.hits, at, beat_samples * 2 / 5, note, 0.7, note % 2 == 0 ? -0.4 : 0.4);
@@ -429,9 +429,9 @@ Stems compose() {
     // with the bars that follow, so the bar after the flash has no hole.
     {
         const long at = cue_sample(CueId::landscape_in);
-        play_kick(s.kick, at, 0.6, 0.6);
+        play_kick(s.kick, at, 0.45, 0.6);
         s.kicks.push_back(at);
-        play_bass(s.bass, at, step_samples, chords[am].root, 0.9, 900.0);
+        play_bass(s.bass, at, step_samples, chords[am].root, 0.7, 700.0);
     }
 
     // Beats 57-88: the landscape. A lighter band than what comes after: a kick on every beat (the
