@@ -1,5 +1,7 @@
 // zuno-capture's command line, its fake clock, and stepping through frames without drawing them.
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -25,6 +27,9 @@ struct GoodArgs {
     std::string path;
     double from, to, still;
     int fps, shrink;
+    Quality quality = Quality::standard;
+    bool party = false;
+    int encoder_timeout_s = 60;
 };
 
 TEST(CaptureArgs, AcceptedCommandLines) {
@@ -34,6 +39,11 @@ TEST(CaptureArgs, AcceptedCommandLines) {
         {{"--fps", "30", "--from", "-0.1", "--mp4", "a.mp4", "--shrink", "4"}, CaptureOutput::mp4, "a.mp4", -0.1, 360.0, 0.0, 30, 4},
         {{"--out", "s.png", "--still", "217.25"}, CaptureOutput::still, "s.png", -0.1, 360.0, 217.25, 60, 1},
         {{"--still", "-0.05", "--out", "t.png", "--shrink", "16", "--fps", "240"}, CaptureOutput::still, "t.png", -0.1, 360.0, -0.05, 240, 16},
+        {{"--mp4", "q.mp4", "--quality", "draft"}, CaptureOutput::mp4, "q.mp4", -0.1, 360.0, 0.0, 60, 1, Quality::draft},
+        {{"--quality", "high", "--mp4", "q.mp4", "--encoder-timeout", "5"}, CaptureOutput::mp4, "q.mp4", -0.1, 360.0, 0.0, 60, 1, Quality::high, false, 5},
+        // The party preset is 30 fps; naming that rate again is fine.
+        {{"--mp4", "p.mp4", "--party"}, CaptureOutput::mp4, "p.mp4", -0.1, 360.0, 0.0, 30, 1, Quality::standard, true},
+        {{"--mp4", "p.mp4", "--party", "--fps", "30", "--shrink", "2"}, CaptureOutput::mp4, "p.mp4", -0.1, 360.0, 0.0, 30, 2, Quality::standard, true},
     };
     for (const GoodArgs& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + c.args[1]);
@@ -47,6 +57,9 @@ TEST(CaptureArgs, AcceptedCommandLines) {
         EXPECT_EQ(o.still_beat, c.still);
         EXPECT_EQ(o.fps, c.fps);
         EXPECT_EQ(o.shrink, c.shrink);
+        EXPECT_EQ(o.quality, c.quality);
+        EXPECT_EQ(o.party, c.party);
+        EXPECT_EQ(o.encoder_timeout_s, c.encoder_timeout_s);
         EXPECT_FALSE(o.help);
     }
 
@@ -85,6 +98,15 @@ TEST(CaptureArgs, RejectedCommandLinesSayWhy) {
         {{"--still", "12", "--out", "s.png", "--from", "3"}, "do not apply to --still"},
         {{"--mp4", "a.mp4", "--speed", "2"}, "not expected: 2 --speed"},
         {{"out.mp4"}, "not expected: out.mp4"},
+        {{"--mp4", "a.mp4", "--quality", "best"}, "--quality: 'best' is not a quality (draft, standard or high)"},
+        {{"--mp4", "a.mp4", "--quality", ""}, "--quality: '' is not a quality"},
+        {{"--mp4", "a.mp4", "--party", "--quality", "high"}, "--party sets its own quality"},
+        {{"--mp4", "a.mp4", "--party", "--fps", "60"}, "--party is 30 frames per second; leave out --fps 60"},
+        {{"--mp4", "a.mp4", "--encoder-timeout", "0"}, "--encoder-timeout: '0'"},
+        {{"--mp4", "a.mp4", "--encoder-timeout", "3601"}, "--encoder-timeout: '3601'"},
+        {{"--frames", "d", "--quality", "draft"}, "apply to --mp4 only"},
+        {{"--still", "3", "--out", "s.png", "--party"}, "apply to --mp4 only"},
+        {{"--frames", "d", "--encoder-timeout", "5"}, "apply to --mp4 only"},
     };
     for (const auto& [args, message] : cases) {
         CaptureOptions o;
@@ -92,6 +114,39 @@ TEST(CaptureArgs, RejectedCommandLinesSayWhy) {
         EXPECT_FALSE(parse_capture_args(args, o, error)) << message;
         EXPECT_NE(error.find(message), std::string::npos) << "got: " << error;
     }
+}
+
+// Each choice asks the encoder for what it promises: the party preset for the usual party video
+// rules (Main profile, level 4.1 or lower, at least 6 Mb/s, AAC at 128 kb/s or more), the
+// qualities for constant quality, better as they go up.
+TEST(CaptureArgs, QualityChoicesAndThePartyPresetAskForWhatTheyPromise) {
+    CaptureOptions o;
+    std::string error;
+    ASSERT_TRUE(parse_capture_args({"--mp4", "p.mp4", "--party"}, o, error)) << error;
+    const VideoSettings party = video_settings(o);
+    EXPECT_EQ(o.fps, party_fps);
+    EXPECT_STREQ(party.profile, "main");
+    ASSERT_NE(party.level, nullptr);
+    EXPECT_LE(std::atof(party.level), 4.1);
+    ASSERT_NE(party.bit_rate, nullptr);
+    EXPECT_GE(std::atof(party.bit_rate), 6.0) << party.bit_rate;  // in Mb/s, "8M"
+    EXPECT_EQ(party.crf, 0) << "a bit rate, not constant quality";
+    EXPECT_GE(std::atoi(party.audio_rate), 128);
+
+    int last_crf = 52;
+    int last_audio = 0;
+    for (const char* quality : {"draft", "standard", "high"}) {
+        ASSERT_TRUE(parse_capture_args({"--mp4", "q.mp4", "--quality", quality}, o, error)) << error;
+        const VideoSettings v = video_settings(o);
+        EXPECT_EQ(v.bit_rate, nullptr) << quality;
+        EXPECT_LT(v.crf, last_crf) << quality << ": not better than the one below";
+        EXPECT_GT(v.crf, 0) << quality;
+        EXPECT_GE(std::atoi(v.audio_rate), std::max(last_audio, 128)) << quality;
+        last_crf = v.crf;
+        last_audio = std::atoi(v.audio_rate);
+    }
+    ASSERT_TRUE(parse_capture_args({"--mp4", "q.mp4"}, o, error));
+    EXPECT_EQ(video_settings(o).crf, 23) << "the default is standard";
 }
 
 // A PNG is written whole or the write fails with the reason: a full device, a pipe that nobody

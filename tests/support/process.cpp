@@ -10,6 +10,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 extern char** environ;
@@ -93,6 +94,12 @@ RunningIntro start_intro(const Launch& launch) {
                 ::putenv(const_cast<char*>(entry.c_str()));
         }
         if (launch.hangup_ignored) ::signal(SIGHUP, SIG_IGN);
+        if (launch.own_process_group) ::setpgid(0, 0);
+        if (launch.file_size_limit >= 0) {
+            const rlim_t limit = static_cast<rlim_t>(launch.file_size_limit);
+            const rlimit size{limit, limit};
+            ::setrlimit(RLIMIT_FSIZE, &size);
+        }
         std::vector<char*> argv = {const_cast<char*>(launch.executable.c_str())};
         for (const std::string& a : launch.args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);

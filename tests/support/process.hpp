@@ -43,6 +43,8 @@ struct Launch {
     Stream err = Stream::captured;
     bool hangup_ignored = false;  // started as nohup starts a program
     std::vector<std::string> args = {};  // arguments after the executable's name
+    bool own_process_group = false;      // leads a process group, as a terminal's foreground job does
+    long long file_size_limit = -1;      // RLIMIT_FSIZE in bytes, as a nearly full disk; -1: as it is
 };
 
 RunningIntro start_intro(const Launch& launch);

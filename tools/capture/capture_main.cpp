@@ -1,6 +1,11 @@
 // zuno-capture: the intro rendered offline at a fixed frame rate, to PNG frames, an MP4 or a still.
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -19,6 +24,7 @@
 #include "capture_options.hpp"
 #include "encoder.hpp"
 #include "offline_run.hpp"
+#include "output_files.hpp"
 
 namespace {
 
@@ -35,12 +41,13 @@ std::string format_fixed(double value, int decimals) {
     return buf;
 }
 
-std::vector<std::string> encoder_args(const CaptureOptions& options, int width, int height, double audio_start_s,
-                                      double duration_s) {
-    std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostats", "-y",
+std::vector<std::string> encoder_args(const CaptureOptions& options, const std::string& temp, int width, int height,
+                                      double audio_start_s, double duration_s) {
+    std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostats", "-nostdin", "-y",
                                      "-f", "rawvideo", "-pixel_format", "rgba",
                                      "-video_size", std::to_string(width) + "x" + std::to_string(height),
-                                     "-framerate", std::to_string(options.fps), "-i", "pipe:0"};
+                                     "-framerate", std::to_string(options.fps), "-i", "pipe:0",
+                                     "-progress", "pipe:3"};
     const bool with_audio = !options.audio.empty();
     // Live, start-up's lead cancels the clock's sync offset, so raw beat b is heard with music time
     // b x 600 ms: the music runs bpm_sync beats behind the picture clock. The first frame shows
@@ -53,12 +60,19 @@ std::vector<std::string> encoder_args(const CaptureOptions& options, int width, 
         if (music_start_s < 0.0)
             args.insert(args.end(), {"-af", "adelay=delays=" + format_fixed(-music_start_s * 1000.0, 3) + ":all=1"});
     }
+    const VideoSettings video = video_settings(options);
     // GL rows come bottom-up; H.264 in 4:2:0 wants even sizes.
-    args.insert(args.end(), {"-vf", "vflip,crop=trunc(iw/2)*2:trunc(ih/2)*2", "-c:v", "libx264", "-preset", "medium",
-                             "-crf", "23", "-pix_fmt", "yuv420p"});
-    if (with_audio) args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k"});
+    args.insert(args.end(), {"-vf", "vflip,crop=trunc(iw/2)*2:trunc(ih/2)*2", "-c:v", "libx264", "-preset",
+                             video.preset, "-pix_fmt", "yuv420p"});
+    if (video.crf > 0) args.insert(args.end(), {"-crf", std::to_string(video.crf)});
+    if (video.bit_rate != nullptr) args.insert(args.end(), {"-b:v", video.bit_rate});
+    if (video.max_rate != nullptr) args.insert(args.end(), {"-maxrate", video.max_rate, "-bufsize", video.buffer});
+    if (video.profile != nullptr) args.insert(args.end(), {"-profile:v", video.profile});
+    if (video.level != nullptr) args.insert(args.end(), {"-level:v", video.level});
+    if (with_audio) args.insert(args.end(), {"-c:a", "aac", "-b:a", video.audio_rate});
+    // Written under a temporary name that says nothing of the format, so the format is named.
     // "file:" keeps a name that starts with "-" or looks like a URL a plain file.
-    args.insert(args.end(), {"-movflags", "+faststart", "file:" + options.path});
+    args.insert(args.end(), {"-movflags", "+faststart", "-f", "mp4", "file:" + temp});
     return args;
 }
 
@@ -70,99 +84,322 @@ std::string clock_text(double seconds) {
 }
 
 // One progress line on stderr: rewritten in place on a terminal, every few seconds otherwise.
+// The rate is that of the frames finished (encoded or written) over the last half minute, so the
+// time left follows what the machine does now; it is shown once there is a rate to go by.
 struct Progress {
     long total = 0;
     bool quiet = false;
     bool terminal = stderr_is_terminal();
-    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point start = Clock::now();
+    std::deque<std::pair<double, long>> samples;  // (seconds since start, frames done)
     double last_shown = -1e9;
-    long shown_done = -1;
+
+    static constexpr double window_s = 30.0;
+    static constexpr double first_estimate_s = 3.0;
 
     void show(long done, bool last = false) {
-        if (quiet || (last && !terminal && shown_done == done)) return;
-        const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (!last && elapsed - last_shown < (terminal ? 0.25 : 5.0)) return;
-        last_shown = elapsed;
-        shown_done = done;
-        const double fps = elapsed > 0 ? done / elapsed : 0.0;
-        const double left = fps > 0 ? (total - done) / fps : 0.0;
-        std::cerr << (terminal ? "\r" : "") << "frames " << done << "/" << total << "  " << format_fixed(fps, 1)
-                  << " fps  " << clock_text(left) << " left" << (terminal && !last ? "   " : "\n") << std::flush;
+        if (quiet) return;
+        const double now = std::chrono::duration<double>(Clock::now() - start).count();
+        if (samples.empty() || samples.back().second != done) samples.emplace_back(now, done);
+        while (samples.size() > 2 && now - samples[1].first >= window_s) samples.pop_front();
+        if (!last && now - last_shown < (terminal ? 0.25 : 5.0)) return;
+        last_shown = now;
+        std::string rate = "-- fps", left = "time left: measuring";
+        const double span = now - samples.front().first;
+        const long frames = done - samples.front().second;
+        if (span >= first_estimate_s && frames > 0) {
+            const double fps = frames / span;
+            rate = format_fixed(fps, 1) + " fps";
+            left = clock_text((total - done) / fps) + " left";
+        }
+        if (last) {
+            if (done > 0 && now > 0) rate = format_fixed(done / now, 1) + " fps";
+            left = "done in " + clock_text(now);
+        }
+        std::cerr << (terminal ? "\r" : "") << "frames " << done << "/" << total << "  " << rate << "  " << left
+                  << (terminal && !last ? "   " : "\n") << std::flush;
     }
 };
 
-int capture_still(const CaptureOptions& options, LoopState& state, const Assets& assets) {
+// Reads back an MP4: empty, or what is wrong with it. The video must be H.264 at the size asked
+// for, with every frame sent; the soundtrack AAC when one was muxed.
+std::string check_video(const std::string& path, int width, int height, long frames, int fps, bool with_audio,
+                        int timeout_ms, bool& interrupted) {
+    std::string out, errors;
+    int status = -1;
+    const EncoderWait wait = run_tool({"ffprobe", "-v", "error", "-show_entries",
+                                       "stream=codec_type,codec_name,width,height,nb_frames:format=duration", "-of",
+                                       "compact=p=0", "file:" + path},
+                                      64 * 1024, timeout_ms, out, errors, status);
+    interrupted = wait == EncoderWait::interrupted;
+    if (wait == EncoderWait::stalled) return "ffprobe did not finish reading it";
+    if (wait != EncoderWait::done || status != 0) {
+        std::string line = errors.substr(0, errors.find('\n'));
+        return "ffprobe cannot read it" + (line.empty() ? std::string() : ": " + line);
+    }
+    bool video = false, audio = false;
+    double duration = 0.0;
+    std::string found;
+    std::size_t at = 0;
+    while (at < out.size()) {
+        const std::size_t end = std::min(out.find('\n', at), out.size());
+        const std::string line = out.substr(at, end - at);
+        at = end + 1;
+        auto field = [&](const std::string& key) {
+            const std::size_t k = ("|" + line).find("|" + key + "=");
+            if (k == std::string::npos) return std::string();
+            const std::size_t from = k + key.size() + 1;
+            return line.substr(from, line.find('|', from) - from);
+        };
+        if (field("codec_type") == "video") {
+            const std::string size = field("width") + "x" + field("height");
+            const std::string codec = field("codec_name");
+            if (codec != "h264") return "its video is " + codec + ", not H.264";
+            if (size != std::to_string(width) + "x" + std::to_string(height))
+                return "its picture is " + size + ", not " + std::to_string(width) + "x" + std::to_string(height);
+            const std::string count = field("nb_frames");
+            if (count != std::to_string(frames)) return "it holds " + count + " of the " + std::to_string(frames) + " frames";
+            video = true;
+        } else if (field("codec_type") == "audio") {
+            if (field("codec_name") != "aac") return "its sound is " + field("codec_name") + ", not AAC";
+            audio = true;
+        } else if (!field("duration").empty()) {
+            duration = std::atof(field("duration").c_str());
+        }
+    }
+    if (!video) return "it holds no video";
+    if (with_audio && !audio) return "it holds no sound";
+    const double expected = static_cast<double>(frames) / fps;
+    if (duration < expected - 1.5 / fps) return "it lasts " + format_fixed(duration, 3) + " s, not " + format_fixed(expected, 3) + " s";
+    return {};
+}
+
+// A frame on its way from the GL to its writer.
+struct Frame {
+    long number = 0;
+    RgbaImage image;
+};
+
+// Frames pass from the GL thread to the writing thread through this bounded queue: the GL renders
+// the next frame while the last one is shrunk, encoded and written.
+struct FrameQueue {
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<Frame> frames;
+    std::size_t capacity = 2;
+    bool closed = false;   // no more frames will come
+    bool failed = false;   // the writer gave up; `error` says why
+    bool finished = false; // the writer has returned
+    std::string error;
+    long written = 0;
+};
+
+// What one output does with a finished frame; empty or the line to print.
+using WriteFrame = std::function<std::string(const Frame&)>;
+
+void write_frames(FrameQueue& queue, const WriteFrame& write) {
+    for (;;) {
+        Frame frame;
+        {
+            std::unique_lock<std::mutex> hold(queue.lock);
+            queue.changed.wait(hold, [&] { return !queue.frames.empty() || queue.closed; });
+            if (queue.frames.empty()) break;
+            frame = std::move(queue.frames.front());
+            queue.frames.pop_front();
+        }
+        queue.changed.notify_all();
+        std::string error = write(frame);
+        std::lock_guard<std::mutex> hold(queue.lock);
+        if (!error.empty()) {
+            queue.failed = true;
+            queue.error = std::move(error);
+            break;
+        }
+        ++queue.written;
+        queue.changed.notify_all();
+    }
+    std::lock_guard<std::mutex> hold(queue.lock);
+    queue.finished = true;
+    queue.changed.notify_all();
+}
+
+// The line for an encoder that stopped taking frames.
+std::string encoder_failure(Encoder& encoder, EncoderWait wait, int timeout_s) {
+    if (wait == EncoderWait::stalled)
+        return "ffmpeg took no frame for " + std::to_string(timeout_s) + " s (see --encoder-timeout); stopped it";
+    const EncoderExit exit = stop_encoder(encoder);
+    const std::string said = last_encoder_line(encoder);
+    std::string how = exit.exited ? "exit status " + std::to_string(exit.status) : "signal " + std::to_string(exit.signal);
+    return "ffmpeg stopped reading frames (" + how + ")" + (said.empty() ? std::string() : ": " + said);
+}
+
+std::string interrupted_line(const CaptureOptions& options, long written) {
+    if (options.output == CaptureOutput::frames)
+        return "interrupted; " + options.path + " holds the " + std::to_string(written) + " frames finished before it";
+    return "interrupted; nothing was written to " + options.path;
+}
+
+int capture_still(const CaptureOptions& options, LoopState& state, const Assets& assets, const OutputFile& output,
+                  const std::vector<CaptureInput>& inputs) {
+    DiscardUnlessCommitted guard{output};
     const double millis = millis_for_beat(options.still_beat);
     if (!skip_to_millis(state, assets, millis, options.fps)) return fail("the sequence ended before the still");
+    if (quit_requested()) return fail(interrupted_line(options, 0));
     const std::uint32_t ticks = set_fake_clock(state, millis);
     if (run_frame(state, assets, ticks, {}) != FrameOutcome::running) return fail("the sequence ended before the still");
     const RgbaImage image = shrink_image(read_back_buffer(), options.shrink);
-    if (std::string error = write_png(image, options.path); !error.empty()) return fail(options.path + ": " + error);
+    if (std::string error = write_png(image, output.temp); !error.empty()) return fail(options.path + ": " + error);
+    if (quit_requested()) return fail(interrupted_line(options, 0));
+    if (std::string error = commit_output(output, inputs); !error.empty()) return fail(options.path + ": " + error);
+    guard.committed = true;
     if (!options.quiet)
         std::cerr << options.path << ": beat " << state.beat.current_beat << ", " << image.width << "x" << image.height
                   << '\n';
     return 0;
 }
 
-int capture_sequence(const CaptureOptions& options, LoopState& state, const Assets& assets) {
+int capture_sequence(const CaptureOptions& options, LoopState& state, const Assets& assets, const OutputFile& output,
+                     const std::vector<CaptureInput>& inputs) {
+    DiscardUnlessCommitted guard{output};
     const int fps = options.fps;
     const long first = first_frame_at(options.from_beat, fps);
     const long stop = std::min(end_frame(fps), first_frame_at(options.to_beat, fps));
     if (stop <= first) return fail("the beat range holds no frame at " + std::to_string(fps) + " fps");
     const int width = capture_width / options.shrink;
     const int height = capture_height / options.shrink;
+    const int timeout_ms = options.encoder_timeout_s * 1000;
+    const bool mp4 = options.output == CaptureOutput::mp4;
 
     Encoder encoder;
-    if (options.output == CaptureOutput::frames) {
-        std::error_code ec;
-        std::filesystem::create_directories(options.path, ec);
-        if (ec) return fail(options.path + ": " + ec.message());
-    } else {
+    // The encoder's exit is collected on every way out that did not collect it.
+    struct StopAtExit {
+        Encoder& encoder;
+        ~StopAtExit() { stop_encoder(encoder); }
+    } stop_at_exit{encoder};
+    if (mp4) {
         std::string error;
         const double start_s = frame_millis(first, fps) / 1000.0;
         const double duration_s = static_cast<double>(stop - first) / fps;
-        if (!start_encoder(encoder, encoder_args(options, width, height, start_s, duration_s), error))
+        if (!start_encoder(encoder, encoder_args(options, output.temp, width, height, start_s, duration_s),
+                           output.temp, error))
             return fail(error);
     }
 
     if (!skip_frames(state, assets, 0, first, fps)) return fail("the sequence ended before --from");
 
-    Progress progress{stop - first, options.quiet};
-    for (long n = first; n < stop; ++n) {
-        if (quit_requested()) {
-            finish_encoder(encoder);
-            return fail("interrupted; " + options.path + " is incomplete");
+    EncoderWait encoder_wait = EncoderWait::done;
+    WriteFrame write_frame = [&](const Frame& frame) -> std::string {
+        const RgbaImage shrunk = options.shrink == 1 ? RgbaImage{} : shrink_image(frame.image, options.shrink);
+        const RgbaImage& image = options.shrink == 1 ? frame.image : shrunk;
+        if (mp4) {
+            encoder_wait = write_to_encoder(encoder, image.pixels.data(), image.pixels.size(), timeout_ms);
+            return encoder_wait == EncoderWait::done ? std::string() : "encoder";
         }
+        char name[32];
+        std::snprintf(name, sizeof name, "frame_%06ld.png", frame.number);
+        const std::string path = (std::filesystem::path(options.path) / name).string();
+        OutputFile file;
+        if (std::string error = plan_output(path, inputs, file); !error.empty()) return path + ": " + error;
+        DiscardUnlessCommitted frame_guard{file};
+        if (std::string error = write_png(image, file.temp); !error.empty()) return path + ": " + error;
+        if (std::string error = commit_output(file, inputs); !error.empty()) return path + ": " + error;
+        frame_guard.committed = true;
+        return {};
+    };
+
+    FrameQueue queue;
+    std::thread writer(write_frames, std::ref(queue), std::cref(write_frame));
+    // Frames finished: encoded by ffmpeg (not only handed to it: it holds dozens while it looks
+    // ahead), or written as PNG files.
+    auto finished = [&]() -> long {
+        if (mp4) return encoder.encoded;
+        std::lock_guard<std::mutex> hold(queue.lock);
+        return queue.written;
+    };
+    Progress progress;
+    progress.total = stop - first;
+    progress.quiet = options.quiet;
+    bool ended_early = false;
+    for (long n = first; n < stop; ++n) {
+        if (quit_requested()) break;
+        {
+            std::unique_lock<std::mutex> hold(queue.lock);
+            // Wait for room; short waits, so that a quit request is seen while the writer is busy.
+            while (queue.frames.size() >= queue.capacity && !queue.failed && !quit_requested())
+                queue.changed.wait_for(hold, std::chrono::milliseconds(50));
+            if (queue.failed) break;
+        }
+        if (quit_requested()) break;
         const std::uint32_t ticks = set_fake_clock(state, frame_millis(n, fps));
-        if (run_frame(state, assets, ticks, {}) != FrameOutcome::running) break;
+        if (run_frame(state, assets, ticks, {}) != FrameOutcome::running) {
+            ended_early = true;
+            break;
+        }
         // Nobody reads the window's events; keep the queue from filling.
         SDL_PumpEvents();
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-        const RgbaImage frame = read_back_buffer();
-        if (options.output == CaptureOutput::frames) {
-            char name[32];
-            std::snprintf(name, sizeof name, "frame_%06ld.png", n);
-            const std::string path = (std::filesystem::path(options.path) / name).string();
-            const RgbaImage image = options.shrink == 1 ? frame : shrink_image(frame, options.shrink);
-            if (std::string error = write_png(image, path); !error.empty()) return fail(path + ": " + error);
-        } else {
-            bool ok = false;
-            if (options.shrink == 1) {
-                ok = write_to_encoder(encoder, frame.pixels.data(), frame.pixels.size());
-            } else {
-                const RgbaImage image = shrink_image(frame, options.shrink);
-                ok = write_to_encoder(encoder, image.pixels.data(), image.pixels.size());
-            }
-            if (!ok) {
-                finish_encoder(encoder);
-                return fail("ffmpeg stopped reading frames (see its message above)");
-            }
+        Frame frame{n, read_back_buffer()};
+        {
+            std::lock_guard<std::mutex> hold(queue.lock);
+            queue.frames.push_back(std::move(frame));
         }
-        progress.show(n + 1 - first);
+        queue.changed.notify_all();
+        progress.show(finished());
     }
-    progress.show(stop - first, true);
-    if (options.output == CaptureOutput::mp4 && !finish_encoder(encoder))
-        return fail("ffmpeg failed to write " + options.path);
+    // The frames still queued are written (or the writer gives up) before the encoder finishes.
+    long written = 0;
+    bool failed = false;
+    {
+        std::unique_lock<std::mutex> hold(queue.lock);
+        queue.closed = true;
+        queue.changed.notify_all();
+        while (!queue.finished) {
+            queue.changed.wait_for(hold, std::chrono::milliseconds(100));
+            hold.unlock();
+            progress.show(finished());
+            hold.lock();
+        }
+        written = queue.written;
+        failed = queue.failed;
+    }
+    writer.join();
+    (void)ended_early;
+
+    if (quit_requested()) return fail(interrupted_line(options, written));
+    if (failed) {
+        if (!mp4) return fail(queue.error);
+        std::string line = encoder_failure(encoder, encoder_wait, options.encoder_timeout_s);
+        // Reaped and still no quit request: the encoder really stopped by itself.
+        if (quit_requested()) return fail(interrupted_line(options, written));
+        return fail(line);
+    }
+    if (!mp4) {
+        progress.show(written, true);
+        return 0;
+    }
+    const EncoderExit exit = finish_encoder(encoder, timeout_ms, [&] { progress.show(finished()); });
+    if (quit_requested() || exit.wait == EncoderWait::interrupted) return fail(interrupted_line(options, written));
+    if (exit.wait == EncoderWait::stalled)
+        return fail("ffmpeg did not finish within " + std::to_string(options.encoder_timeout_s) +
+                    " s of the last frame (see --encoder-timeout); stopped it");
+    const std::string said = last_encoder_line(encoder);
+    if (!exit.exited || exit.status != 0) {
+        const std::string how =
+            exit.exited ? "exit status " + std::to_string(exit.status) : "signal " + std::to_string(exit.signal);
+        return fail("ffmpeg failed (" + how + ")" + (said.empty() ? std::string() : ": " + said));
+    }
+    std::error_code ec;
+    if (std::filesystem::file_size(output.temp, ec) == 0 || ec)
+        return fail("ffmpeg reported success but wrote nothing (" + (ec ? ec.message() : std::string("an empty file")) + ")");
+    bool interrupted = false;
+    const std::string wrong =
+        check_video(output.temp, width & ~1, height & ~1, written, fps, !options.audio.empty(), timeout_ms, interrupted);
+    if (interrupted || quit_requested()) return fail(interrupted_line(options, written));
+    if (!wrong.empty()) return fail("ffmpeg ended without writing the video asked for: " + wrong);
+    progress.show(written, true);
+    if (std::string error = commit_output(output, inputs); !error.empty()) return fail(options.path + ": " + error);
+    guard.committed = true;
     return 0;
 }
 
@@ -179,6 +416,20 @@ void anchor_user_paths(CaptureOptions& options) {
         const std::filesystem::path absolute = std::filesystem::absolute(options.audio, ec);
         if (!ec) options.audio = absolute.string();
     }
+}
+
+// Where the data is read from, as start-up will find it: an installed copy's own data directory,
+// else data/ below the working directory.
+std::filesystem::path data_home() {
+    std::error_code ec;
+    if (char* base = SDL_GetBasePath(); base != nullptr) {
+        std::filesystem::path exe_dir = path_from_utf8(base);
+        SDL_free(base);
+        if (!exe_dir.has_filename()) exe_dir = exe_dir.parent_path();
+        const std::filesystem::path home = installed_data_home(exe_dir);
+        if (std::filesystem::is_directory(home / "data", ec)) return home;
+    }
+    return std::filesystem::current_path(ec);
 }
 
 }  // namespace
@@ -207,6 +458,20 @@ int main(int argc, char** argv) {
             return fail(options.audio + ": " + error);
     }
 
+
+    // Nothing is rendered before the output is known to be writable and none of the inputs.
+    const std::filesystem::path home = data_home();
+    const std::vector<CaptureInput> inputs =
+        capture_inputs(home / "data", options.audio_given ? options.audio : (home / options.audio).string());
+    OutputFile output;
+    if (options.output == CaptureOutput::frames) {
+        std::error_code ec;
+        std::filesystem::create_directories(options.path, ec);
+        if (ec) return fail(options.path + ": " + ec.message());
+    } else if (std::string reason = plan_output(options.path, inputs, output); !reason.empty()) {
+        return fail(options.path + ": " + reason);
+    }
+
     AppContext app;
     LoopState state;
     Assets assets;
@@ -214,8 +479,9 @@ int main(int argc, char** argv) {
     // The capture is silent; the soundtrack goes into the MP4 from its file.
     Mix_HaltMusic();
 
-    const int status = options.output == CaptureOutput::still ? capture_still(options, state, assets)
-                                                              : capture_sequence(options, state, assets);
+    const int status = options.output == CaptureOutput::still
+                           ? capture_still(options, state, assets, output, inputs)
+                           : capture_sequence(options, state, assets, output, inputs);
     shut_down(app, assets);
     return status;
 }

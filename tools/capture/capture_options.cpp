@@ -30,7 +30,7 @@ bool parse_capture_args(const std::vector<std::string>& args, CaptureOptions& op
     options = CaptureOptions{};
     CLI::App app{"zuno-capture", "zuno-capture"};
     app.set_version_flag("--version", "zuno-capture " ZUNO_VERSION);
-    std::string frames, mp4, still, out, from, to, fps, shrink;
+    std::string frames, mp4, still, out, from, to, fps, shrink, quality, encoder_timeout;
     // Values are taken as text and checked here, so that a bad one is named in the tool's words.
     const CLI::Validator some_value(
         [](const std::string& v) { return v.empty() ? std::string("needs a value") : std::string(); }, "", "value");
@@ -57,6 +57,19 @@ bool parse_capture_args(const std::vector<std::string>& args, CaptureOptions& op
     CLI::Option* to_option = app.add_option("--to", to)->check(beat_number);
     app.add_option("--fps", fps)->check(whole_number(1, 240, "a whole number of frames per second from 1 to 240"));
     app.add_option("--shrink", shrink)->check(whole_number(1, 16, "a whole factor from 1 to 16"));
+    const CLI::Validator quality_name(
+        [](const std::string& v) {
+            return v == "draft" || v == "standard" || v == "high"
+                       ? std::string()
+                       : "'" + v + "' is not a quality (draft, standard or high)";
+        },
+        "", "quality");
+    CLI::Option* quality_option = app.add_option("--quality", quality)->check(quality_name);
+    bool party = false;
+    CLI::Option* party_option = app.add_flag("--party", party);
+    CLI::Option* timeout_option = app.add_option("--encoder-timeout", encoder_timeout)
+                                      ->check(whole_number(1, 3600, "a whole number of seconds from 1 to 3600"));
+    CLI::Option* fps_option = app.get_option("--fps");
     CLI::Option* audio_option = app.add_option("--audio", options.audio)->check(some_value);
     app.add_flag("--quiet", options.quiet);
     try {
@@ -87,6 +100,26 @@ bool parse_capture_args(const std::vector<std::string>& args, CaptureOptions& op
         return false;
     }
     if (!fps.empty()) parse_number(fps, options.fps);
+    if (quality == "draft") options.quality = Quality::draft;
+    if (quality == "high") options.quality = Quality::high;
+    options.party = party;
+    if (!encoder_timeout.empty()) parse_number(encoder_timeout, options.encoder_timeout_s);
+    const bool encoding_options = quality_option->count() > 0 || party_option->count() > 0 || timeout_option->count() > 0;
+    if (encoding_options && mp4_option->count() == 0) {
+        error = "--quality, --party and --encoder-timeout apply to --mp4 only";
+        return false;
+    }
+    if (options.party) {
+        if (quality_option->count() > 0) {
+            error = "--party sets its own quality; leave out --quality";
+            return false;
+        }
+        if (fps_option->count() > 0 && options.fps != party_fps) {
+            error = "--party is " + std::to_string(party_fps) + " frames per second; leave out --fps " + fps;
+            return false;
+        }
+        options.fps = party_fps;
+    }
     if (!shrink.empty()) parse_number(shrink, options.shrink);
     if (frames_option->count() > 0) {
         options.output = CaptureOutput::frames;
@@ -136,14 +169,28 @@ bool parse_capture_args(const std::vector<std::string>& args, CaptureOptions& op
     return true;
 }
 
-std::string capture_usage() {
-    return R"(zuno-capture: renders the intro offline, frame by frame, on a fake clock
-(frame n is shown at n * 1000 / fps ms), through the real scenes and tape pass.
+VideoSettings video_settings(const CaptureOptions& options) {
+    // Main profile at level 4.1 takes up to 50 Mb/s; 8 Mb/s on average keeps well above the
+    // rules' 6 even where the picture is simple, and the ceiling keeps players' buffers safe.
+    if (options.party) return {"medium", 0, "8M", "12M", "16M", "main", "4.1", "192k"};
+    switch (options.quality) {
+    case Quality::draft:
+        return {"veryfast", 28, nullptr, nullptr, nullptr, nullptr, nullptr, "128k"};
+    case Quality::high:
+        return {"slow", 17, nullptr, nullptr, nullptr, nullptr, nullptr, "256k"};
+    case Quality::standard:
+        break;
+    }
+    return {"medium", 23, nullptr, nullptr, nullptr, nullptr, nullptr, "192k"};
+}
 
-Usage:
-  zuno-capture --mp4 FILE   [--from BEAT] [--to BEAT] [--fps N] [--shrink N] [--audio FILE]
-  zuno-capture --frames DIR [--from BEAT] [--to BEAT] [--fps N] [--shrink N]
-  zuno-capture --still BEAT --out FILE.png [--fps N] [--shrink N]
+std::string capture_usage() {
+    return R"(Usage: zuno-capture --mp4 FILE [--from BEAT] [--to BEAT] [--quality Q | --party] [OPTIONS]
+  or:  zuno-capture --frames DIR [--from BEAT] [--to BEAT] [OPTIONS]
+  or:  zuno-capture --still BEAT --out FILE.png [OPTIONS]
+
+Renders the intro offline, frame by frame, on a fake clock (frame n is shown at n * 1000 / fps
+ms), through the real scenes and tape pass.
 
 Outputs:
   --mp4 FILE      H.264 video (ffmpeg) with the soundtrack muxed in and in sync:
@@ -158,13 +205,27 @@ Options:
   --to BEAT       stop before this beat (default: the end of the sequence at 359.5)
   --fps N         frames per second, 1 to 240 (default 60: per-frame motion as on a 60 Hz display)
   --shrink N      scale the picture down N times with a box filter (e.g. 4 gives 480x270)
+  --quality Q     the video's quality (MP4 only): draft (quick to encode: x264 veryfast,
+                  CRF 28, AAC 128 kb/s), standard (the default: medium, CRF 23, AAC 192 kb/s)
+                  or high (slow, CRF 17, AAC 256 kb/s)
+  --party         the preset for party video rules (MP4 only): 30 fps, H.264 Main profile at
+                  level 4.1, 8 Mb/s on average (at most 12 Mb/s), AAC 192 kb/s
   --audio FILE    soundtrack to mux (default data/sunrise.mp3)
+  --encoder-timeout S  give up on an ffmpeg that takes no frame, or writes nothing
+                       while it finishes, for S seconds (default 60)
   --quiet         no progress on stderr
   --help          this text
   --version       the tool's name and version
 
+Every file is written under a temporary name beside it (.NAME.part-...) and renamed into place
+only when it is complete; an interrupted or failed run leaves nothing under the name asked for
+(of --frames, only the frames finished whole).
+An MP4 is checked with ffprobe (streams, size, frames) before the run reports success. An output
+may not be one of the tool's own files: the soundtrack, the data files or the program.
+
 An installed copy reads the installed data; one in a build tree reads data/ below the working
 directory. Paths given on the command line are taken from the working directory. --mp4 needs
-ffmpeg. Without an X display it renders through SDL's offscreen EGL driver. Sound is never played.
+ffmpeg and ffprobe. Without an X display it renders through SDL's offscreen EGL driver. Sound is
+never played.
 )";
 }

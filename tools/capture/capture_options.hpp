@@ -10,6 +10,29 @@ enum class CaptureOutput {
     still,   // one PNG of one beat
 };
 
+// How hard the encoder works for the picture (--quality); the party preset sets its own rate.
+enum class Quality {
+    draft,     // quick to encode, visibly compressed: for checking a range
+    standard,  // the default: good to look at, a moderate file
+    high,      // close to the rendered picture, a large file
+};
+
+// The encoder settings behind each choice, named here so that the tool and its tests agree.
+struct VideoSettings {
+    const char* preset;      // x264's speed preset
+    int crf;                 // constant quality, or 0 where a bit rate is set instead
+    const char* bit_rate;    // average video bit rate ("8M"), or nullptr
+    const char* max_rate;    // the rate's ceiling over the buffer below, or nullptr
+    const char* buffer;      // the decoder's buffer for that ceiling, or nullptr
+    const char* profile;     // H.264 profile, or nullptr for the encoder's choice
+    const char* level;       // H.264 level, or nullptr
+    const char* audio_rate;  // AAC bit rate
+};
+
+// Party video rules as organisers commonly state them: 30 frames per second, H.264 Main profile
+// at level 4.1 or lower, at least 6 Mb/s at 1080p, AAC at 128 kb/s or more.
+inline constexpr int party_fps = 30;
+
 struct CaptureOptions {
     CaptureOutput output = CaptureOutput::none;
     std::string path;          // directory (frames) or file (mp4, still)
@@ -18,6 +41,9 @@ struct CaptureOptions {
     double still_beat = 0.0;
     int fps = 60;
     int shrink = 1;            // box-filter the picture down by this factor
+    Quality quality = Quality::standard;
+    bool party = false;        // --party: the preset for party video rules (implies 30 fps)
+    int encoder_timeout_s = 60;  // give up on an ffmpeg that makes no progress for this long
     std::string audio = "data/sunrise.mp3";  // the intro's own soundtrack unless --audio names one
     bool audio_given = false;                 // --audio given: a path from the user's directory
     bool quiet = false;
@@ -28,6 +54,9 @@ struct CaptureOptions {
 // Parses argv[1..]; on a bad argument returns false with one line in `error`. After --help or
 // --version it returns true with `help` or `version` set and nothing else checked.
 bool parse_capture_args(const std::vector<std::string>& args, CaptureOptions& options, std::string& error);
+
+// The encoder settings for --mp4 with these options.
+VideoSettings video_settings(const CaptureOptions& options);
 
 // The --help text.
 std::string capture_usage();

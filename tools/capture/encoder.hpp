@@ -1,27 +1,72 @@
 #pragma once
-// ffmpeg reading raw RGBA frames on its standard input, and the terminal check of the progress
-// line: the parts of the capture tool that depend on the operating system.
+// ffmpeg reading raw RGBA frames on its standard input, ffprobe reading back what it wrote, and
+// the terminal check of the progress line: the parts of the capture tool that depend on the
+// operating system. Every wait on the encoder is bounded and gives way to a quit request
+// (quit_requested: SIGINT, SIGTERM, SIGHUP).
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 struct Encoder {
-    long long process = -1;  // the running ffmpeg
-    int fd = -1;             // writing end of its standard input
+    long long process = -1;  // the running ffmpeg, in a process group of its own
+    int input = -1;          // writing end of its standard input, non-blocking
+    int messages = -1;       // reading end of its standard error, non-blocking
+    int report = -1;         // reading end of its progress report (-progress pipe:3), non-blocking
+    std::string said;        // the end of what it printed on standard error (a few KiB at most)
+    std::string report_line; // the report's unfinished line
+    std::atomic<long> encoded{0};  // frames it has encoded, from its report
+    std::string watched;     // the file it writes: growth counts as progress while it finishes
 };
 
-// Empty when --mp4 can work here, else the line that says why not and what works instead.
+// How a wait on the encoder ended.
+enum class EncoderWait {
+    done,         // the frame was taken, or ffmpeg exited (see EncoderExit)
+    stopped,      // ffmpeg closed its input: it has exited or is about to
+    stalled,      // no progress for the whole timeout
+    interrupted,  // a quit request came
+};
+
+struct EncoderExit {
+    EncoderWait wait = EncoderWait::done;
+    bool exited = false;  // by exit(), with `status`
+    int status = -1;
+    int signal = 0;       // the signal that ended it otherwise
+};
+
+// Empty when --mp4 can work here (ffmpeg and ffprobe on PATH), else the line that says why not.
 std::string encoder_missing();
 
-// Starts args[0] (ffmpeg) with args; false and the reason when it cannot be started.
-bool start_encoder(Encoder& encoder, const std::vector<std::string>& args, std::string& error);
+// Starts args[0] (ffmpeg) with args; false and the reason when it cannot be started. `watched`
+// is the file it will write. Its descriptor 3 is a pipe read as its progress report: give it
+// "-progress pipe:3" to have `encoded` follow its work.
+bool start_encoder(Encoder& encoder, const std::vector<std::string>& args, const std::string& watched,
+                   std::string& error);
 
-// Writes all of the bytes; false once the encoder has stopped reading.
-bool write_to_encoder(Encoder& encoder, const std::uint8_t* data, std::size_t size);
+// Writes all of the bytes. Gives up when ffmpeg takes no byte for `timeout_ms`, when it closes
+// its input, or on a quit request.
+EncoderWait write_to_encoder(Encoder& encoder, const std::uint8_t* data, std::size_t size, int timeout_ms);
 
-// Closes the pipe and waits; true when ffmpeg finished cleanly.
-bool finish_encoder(Encoder& encoder);
+// Closes ffmpeg's input and waits for it to exit. Gives up when it neither exits nor changes its
+// output file for `timeout_ms`, or on a quit request; then it is still running (stop_encoder).
+// `tick` is called a few times a second meanwhile (to show progress).
+EncoderExit finish_encoder(Encoder& encoder, int timeout_ms, const std::function<void()>& tick);
+
+// Ends a running ffmpeg (terminate, then kill if it lingers) and collects it; safe to call on one
+// that has already been collected. Returns how it ended.
+EncoderExit stop_encoder(Encoder& encoder);
+
+// The last line ffmpeg printed, or empty.
+std::string last_encoder_line(const Encoder& encoder);
+
+// Runs a short-lived tool (ffprobe) with args, collecting up to `cap` bytes of its standard
+// output and of its standard error (kept out of the terminal). Bounded by `timeout_ms` and quit
+// requests; a tool that says more than `cap` is stopped. `status` is its exit status, -1 when it
+// did not exit by itself.
+EncoderWait run_tool(const std::vector<std::string>& args, std::size_t cap, int timeout_ms, std::string& output,
+                     std::string& errors, int& status);
 
 // True when stderr is a terminal (the progress line is then rewritten in place).
 bool stderr_is_terminal();

@@ -9,13 +9,24 @@ std::string encoder_missing() {
            "encode the frames";
 }
 
-bool start_encoder(Encoder&, const std::vector<std::string>&, std::string& error) {
+bool start_encoder(Encoder&, const std::vector<std::string>&, const std::string&, std::string& error) {
     error = encoder_missing();
     return false;
 }
 
-bool write_to_encoder(Encoder&, const std::uint8_t*, std::size_t) { return false; }
+EncoderWait write_to_encoder(Encoder&, const std::uint8_t*, std::size_t, int) { return EncoderWait::stopped; }
 
-bool finish_encoder(Encoder&) { return false; }
+EncoderExit finish_encoder(Encoder&, int, const std::function<void()>&) { return {EncoderWait::stopped}; }
+
+EncoderExit stop_encoder(Encoder&) { return {}; }
+
+std::string last_encoder_line(const Encoder&) { return {}; }
+
+EncoderWait run_tool(const std::vector<std::string>&, std::size_t, int, std::string&, std::string& errors,
+                     int& status) {
+    status = -1;
+    errors = encoder_missing();
+    return EncoderWait::stopped;
+}
 
 bool stderr_is_terminal() { return _isatty(2) != 0; }

@@ -1,0 +1,276 @@
+// zuno-capture's output files and its encoder process: where a file may be written, the temporary
+// name it is written under, and every wait on ffmpeg bounded. Small scripts stand in for ffmpeg.
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "encoder.hpp"
+#include "output_files.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path temp_dir() {
+    char pattern[] = "/tmp/zuno-capture-outputs-XXXXXX";
+    return ::mkdtemp(pattern);
+}
+
+void write_text(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string read_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A folder with a soundtrack and a data file, and the inputs the capture would name for it.
+struct Place {
+    fs::path root = temp_dir();
+    std::vector<CaptureInput> inputs;
+    Place() {
+        fs::create_directory(root / "data");
+        write_text(root / "data/sunrise.mp3", "music");
+        write_text(root / "data/vcr.ttf", "font");
+        write_text(root / "mine.mp3", "another soundtrack");
+        inputs = capture_inputs(root / "data", (root / "mine.mp3").string());
+    }
+    ~Place() { fs::remove_all(root); }
+};
+
+// Outputs are compared with the inputs as files: every other name of an input is refused too, and
+// only regular files (or links to them) may be replaced.
+TEST(CaptureOutput, RefusesEveryNameOfAnInputAndWhatIsNoFile) {
+    Place place;
+    const fs::path& r = place.root;
+    fs::create_hard_link(r / "data/vcr.ttf", r / "hard-link.png");
+    fs::create_symlink(r / "data/sunrise.mp3", r / "soft-link.mp4");
+    fs::create_directory(r / "sub");
+    ::mkfifo((r / "pipe.mp4").c_str(), 0644);
+    const std::pair<fs::path, const char*> refused[] = {
+        {r / "data/sunrise.mp3", "is the data file"},
+        {r / "sub/../data/./vcr.ttf", "is the data file"},
+        {r / "hard-link.png", "is the data file"},
+        {r / "soft-link.mp4", "is the data file"},
+        {r / "mine.mp3", "is the soundtrack"},
+        {"/proc/self/exe", "is the capture program itself"},
+        {r / "sub", "not a regular file (a directory)"},
+        {r / "pipe.mp4", "not a regular file (a pipe)"},
+        {"/dev/null", "not a regular file (a character device)"},
+    };
+    for (const auto& [path, says] : refused) {
+        OutputFile output;
+        const std::string reason = plan_output(path.string(), place.inputs, output);
+        EXPECT_NE(reason.find(says), std::string::npos) << path << ": " << reason;
+        EXPECT_EQ(output.temp, "") << path;
+    }
+    OutputFile output;
+    EXPECT_NE(plan_output((r / "missing/out.mp4").string(), place.inputs, output).find("no such directory"),
+              std::string::npos);
+    EXPECT_EQ(read_text(r / "data/vcr.ttf"), "font");
+    EXPECT_EQ(read_text(r / "data/sunrise.mp3"), "music");
+}
+
+// A new name or a plain old file is written under a hidden temporary name beside it; the rename
+// puts it in place whole, and until then the old file is untouched. A link is followed to its file.
+TEST(CaptureOutput, IsWrittenBesideItsNameAndRenamedIntoPlace) {
+    Place place;
+    const fs::path& r = place.root;
+    write_text(r / "old.png", "old picture");
+    fs::create_directory(r / "elsewhere");
+    write_text(r / "elsewhere/target.png", "old target");
+    fs::create_symlink(r / "elsewhere/target.png", r / "link.png");
+    const std::pair<fs::path, fs::path> cases[] = {
+        {r / "new.mp4", r / "new.mp4"},
+        {r / "old.png", r / "old.png"},
+        {r / "link.png", r / "elsewhere/target.png"},
+    };
+    for (const auto& [asked, lands] : cases) {
+        SCOPED_TRACE(asked.string());
+        const std::string before = fs::exists(lands) ? read_text(lands) : "";
+        OutputFile output;
+        ASSERT_EQ(plan_output(asked.string(), place.inputs, output), "");
+        EXPECT_EQ(fs::path(output.path), lands);
+        EXPECT_EQ(fs::path(output.temp).parent_path(), lands.parent_path());
+        EXPECT_EQ(fs::path(output.temp).filename().string().rfind("." + lands.filename().string() + ".part-", 0), 0u)
+            << output.temp;
+        EXPECT_FALSE(fs::exists(output.temp));
+        write_text(output.temp, "new");
+        EXPECT_EQ(fs::exists(lands) ? read_text(lands) : "", before) << "touched before the rename";
+        ASSERT_EQ(commit_output(output, place.inputs), "");
+        EXPECT_EQ(read_text(lands), "new");
+        EXPECT_FALSE(fs::exists(output.temp));
+    }
+    EXPECT_TRUE(fs::is_symlink(r / "link.png"));
+
+    // Two outputs planned for one name get different temporary files.
+    OutputFile a, b;
+    ASSERT_EQ(plan_output((r / "same.mp4").string(), place.inputs, a), "");
+    write_text(a.temp, "a");
+    ASSERT_EQ(plan_output((r / "same.mp4").string(), place.inputs, b), "");
+    EXPECT_NE(a.temp, b.temp);
+}
+
+// Something that appears under the name while the file is made is checked again at the rename;
+// and a run that leaves without committing removes its temporary file.
+TEST(CaptureOutput, IsCheckedAgainAtTheRenameAndDiscardedUnlessCommitted) {
+    Place place;
+    const fs::path& r = place.root;
+    OutputFile output;
+    ASSERT_EQ(plan_output((r / "late.png").string(), place.inputs, output), "");
+    write_text(output.temp, "picture");
+    fs::create_hard_link(r / "data/sunrise.mp3", r / "late.png");
+    EXPECT_NE(commit_output(output, place.inputs).find("is the data file"), std::string::npos);
+    EXPECT_EQ(read_text(r / "data/sunrise.mp3"), "music");
+    {
+        DiscardUnlessCommitted guard{output};
+    }
+    EXPECT_FALSE(fs::exists(output.temp));
+
+    OutputFile kept;
+    ASSERT_EQ(plan_output((r / "kept.png").string(), place.inputs, kept), "");
+    write_text(kept.temp, "picture");
+    {
+        DiscardUnlessCommitted guard{kept};
+        ASSERT_EQ(commit_output(kept, place.inputs), "");
+        guard.committed = true;
+    }
+    EXPECT_EQ(read_text(r / "kept.png"), "picture");
+}
+
+// ---- The encoder process ------------------------------------------------------------------------
+
+// A script that stands in for ffmpeg: `body` runs under sh with the arguments after the name.
+std::vector<std::string> script(const std::string& body) { return {"sh", "-c", body, "ffmpeg"}; }
+
+std::vector<std::uint8_t> frame_bytes(std::size_t size) { return std::vector<std::uint8_t>(size, 7); }
+
+// An encoder that reads its frames, reports them and exits 0: every byte arrives, its report's
+// frame count is followed, and its exit is collected.
+TEST(Encoder, FeedsAWillingEncoderAndCollectsItsExit) {
+    const fs::path dir = temp_dir();
+    const fs::path got = dir / "got";
+    Encoder encoder;
+    std::string error;
+    // Reads 3 MB, says it has encoded 3 frames, exits.
+    ASSERT_TRUE(start_encoder(encoder,
+                              script("head -c 3000000 > '" + got.string() +
+                                     "'; printf 'frame=3\\nprogress=end\\n' >&3; echo 'all done' >&2"),
+                              "", error))
+        << error;
+    const std::vector<std::uint8_t> frame = frame_bytes(1000000);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(write_to_encoder(encoder, frame.data(), frame.size(), 30000), EncoderWait::done);
+    }
+    int ticks = 0;
+    const EncoderExit exit = finish_encoder(encoder, 30000, [&] { ++ticks; });
+    EXPECT_EQ(exit.wait, EncoderWait::done);
+    EXPECT_TRUE(exit.exited);
+    EXPECT_EQ(exit.status, 0);
+    EXPECT_EQ(encoder.encoded, 3);
+    EXPECT_EQ(last_encoder_line(encoder), "all done");
+    EXPECT_GE(ticks, 1);
+    EXPECT_EQ(fs::file_size(got), 3000000u);
+    fs::remove_all(dir);
+}
+
+// An encoder that stops reading, or never exits, is given up on after the timeout, not waited on
+// for ever; one that leaves is seen as stopped with its status; stop_encoder always collects it.
+TEST(Encoder, GivesUpOnAnEncoderThatStopsReadingOrNeverExits) {
+    const std::vector<std::uint8_t> frame = frame_bytes(1 << 20);  // more than a pipe holds
+    std::string error;
+    {
+        Encoder encoder;
+        ASSERT_TRUE(start_encoder(encoder, script("exec sleep 600"), "", error)) << error;
+        EXPECT_EQ(write_to_encoder(encoder, frame.data(), frame.size(), 500), EncoderWait::stalled);
+        const EncoderExit exit = stop_encoder(encoder);
+        EXPECT_FALSE(exit.exited);
+        EXPECT_EQ(exit.signal, SIGTERM);
+        EXPECT_EQ(encoder.process, -1);
+    }
+    {
+        Encoder encoder;
+        ASSERT_TRUE(start_encoder(encoder, script("cat > /dev/null; exec sleep 600"), "", error)) << error;
+        EXPECT_EQ(write_to_encoder(encoder, frame.data(), frame.size(), 30000), EncoderWait::done);
+        EXPECT_EQ(finish_encoder(encoder, 500, {}).wait, EncoderWait::stalled);
+        EXPECT_GT(encoder.process, 0) << "still running, to be stopped";
+        EXPECT_EQ(stop_encoder(encoder).signal, SIGTERM);
+    }
+    {
+        Encoder encoder;
+        ASSERT_TRUE(start_encoder(encoder, script("echo 'Unknown encoder' >&2; exit 3"), "", error)) << error;
+        EXPECT_EQ(write_to_encoder(encoder, frame.data(), frame.size(), 30000), EncoderWait::stopped);
+        const EncoderExit exit = stop_encoder(encoder);
+        EXPECT_TRUE(exit.exited);
+        EXPECT_EQ(exit.status, 3);
+        EXPECT_EQ(last_encoder_line(encoder), "Unknown encoder");
+    }
+}
+
+// Finishing a long video takes time: an encoder whose file keeps changing is waited for past the
+// timeout, as long as it changes.
+TEST(Encoder, WaitsForAnEncoderWhoseFileKeepsGrowing) {
+    const fs::path dir = temp_dir();
+    const fs::path out = dir / "out.mp4";
+    Encoder encoder;
+    std::string error;
+    // Five seconds of growth in quarter-second steps, against a timeout of three seconds.
+    ASSERT_TRUE(start_encoder(encoder,
+                              script("cat > /dev/null; i=0; while [ $i -lt 20 ]; do echo x >> '" + out.string() +
+                                     "'; sleep 0.25; i=$((i+1)); done"),
+                              out.string(), error))
+        << error;
+    const EncoderExit exit = finish_encoder(encoder, 3000, {});
+    EXPECT_EQ(exit.wait, EncoderWait::done);
+    EXPECT_EQ(exit.status, 0);
+    EXPECT_EQ(fs::file_size(out), 40u);
+    stop_encoder(encoder);
+    fs::remove_all(dir);
+}
+
+TEST(Encoder, LastLineIsTheLastOneWithWords) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", ""},
+        {"one line", "one line"},
+        {"first\nsecond\n", "second"},
+        {"error here\n\n  \n\t\n", "error here"},
+        {"frame=1\rframe=2\rConversion failed!\r\n", "Conversion failed!"},
+    };
+    for (const auto& [said, line] : cases) {
+        Encoder encoder;
+        encoder.said = said;
+        EXPECT_EQ(last_encoder_line(encoder), line) << said;
+    }
+}
+
+// ffprobe's runs: its output and status collected, a tool that says too much or takes too long
+// stopped.
+TEST(RunTool, CollectsOutputAndStatusAndBoundsBoth) {
+    std::string out, err;
+    int status = -1;
+    EXPECT_EQ(run_tool({"sh", "-c", "echo duration=1.5; echo oops >&2; exit 4"}, 1024, 30000, out, err, status),
+              EncoderWait::done);
+    EXPECT_EQ(out, "duration=1.5\n");
+    EXPECT_EQ(err, "oops\n");
+    EXPECT_EQ(status, 4);
+
+    EXPECT_EQ(run_tool({"yes"}, 4096, 30000, out, err, status), EncoderWait::stopped);
+    EXPECT_LE(out.size(), 4096u);
+    EXPECT_EQ(status, -1);
+
+    EXPECT_EQ(run_tool({"sleep", "600"}, 1024, 300, out, err, status), EncoderWait::stalled);
+    EXPECT_EQ(status, -1);
+
+    EXPECT_EQ(run_tool({"/nonexistent/ffprobe"}, 1024, 30000, out, err, status), EncoderWait::stopped);
+    EXPECT_NE(err.find("No such file"), std::string::npos) << err;
+}
+
+}  // namespace
