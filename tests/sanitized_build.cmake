@@ -1,6 +1,7 @@
-# Configures and builds the intro with AddressSanitizer (leaks included) and
+# Configures and builds the intro and zuno-capture with AddressSanitizer (leaks included) and
 # UndefinedBehaviorSanitizer in a build directory of its own, for the hostile-input tests that run
-# on it; only the executable and the preloaded helper that keeps libraries mapped for leak reports.
+# on them; only the executables and the preloaded helper that keeps libraries mapped for leak
+# reports.
 #   cmake -DSOURCE_DIR=... -DBINARY_DIR=... [-DLAUNCHER=ccache] -P sanitized_build.cmake
 set(flags "-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined")
 set(configure ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${BINARY_DIR} -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -12,8 +13,8 @@ execute_process(COMMAND ${configure} OUTPUT_QUIET RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "configuring the sanitized build failed")
 endif()
-execute_process(COMMAND ${CMAKE_COMMAND} --build ${BINARY_DIR} -j2 --target zuno-vesk-12 zuno-keep-libraries
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${BINARY_DIR} -j2 --target zuno-vesk-12 zuno-capture zuno-keep-libraries
                 RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
-  message(FATAL_ERROR "building the sanitized intro failed")
+  message(FATAL_ERROR "building the sanitized intro and capture failed")
 endif()

@@ -1,12 +1,16 @@
 // zuno-capture's output files and its encoder process: where a file may be written, the temporary
 // name it is written under, and every wait on ffmpeg bounded. Small scripts stand in for ffmpeg.
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -271,6 +275,70 @@ TEST(RunTool, CollectsOutputAndStatusAndBoundsBoth) {
 
     EXPECT_EQ(run_tool({"/nonexistent/ffprobe"}, 1024, 30000, out, err, status), EncoderWait::stopped);
     EXPECT_NE(err.find("No such file"), std::string::npos) << err;
+}
+
+// ---- The party preset, as a player sees it -----------------------------------------------------
+
+std::string run_and_read(const std::string& command, int& status) {
+    std::string text;
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) return text;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) text.append(buf, n);
+    const int code = ::pclose(pipe);
+    status = WIFEXITED(code) ? WEXITSTATUS(code) : -1;
+    return text;
+}
+
+// A second and a half of the landscape at full size with --party, read back with ffprobe: H.264
+// Main profile at level 4.1 or lower, 30 frames per second, 1920x1080, at least 6 Mb/s, AAC at
+// 128 kb/s or more.
+TEST(PartyPreset, WritesWhatPartyVideoRulesAsk) {
+    const fs::path dir = temp_dir();
+    const std::string mp4 = (dir / "party.mp4").string();
+    int status = -1;
+    const std::string said = run_and_read(std::string("cd '" ZUNO_SOURCE_DIR "' && SDL_VIDEODRIVER=offscreen '") +
+                                              ZUNO_CAPTURE + "' --mp4 '" + mp4 + "' --party --from 100 --to 102.5 --quiet 2>&1",
+                                          status);
+    ASSERT_EQ(status, 0) << said;
+    const std::string streams =
+        run_and_read("ffprobe -v error -show_entries stream=codec_type,codec_name,profile,level,width,height,"
+                     "avg_frame_rate,bit_rate,nb_frames -of compact=p=0 '" + mp4 + "'",
+                     status);
+    fs::remove_all(dir);
+    ASSERT_EQ(status, 0) << streams;
+    bool video = false, audio = false;
+    std::size_t at = 0;
+    while (at < streams.size()) {
+        const std::size_t end = std::min(streams.find('\n', at), streams.size());
+        const std::string line = "|" + streams.substr(at, end - at) + "|";
+        at = end + 1;
+        auto field = [&](const std::string& key) {
+            const std::size_t k = line.find("|" + key + "=");
+            if (k == std::string::npos) return std::string();
+            const std::size_t from = k + key.size() + 2;
+            return line.substr(from, line.find('|', from) - from);
+        };
+        SCOPED_TRACE(line);
+        if (field("codec_type") == "video") {
+            video = true;
+            EXPECT_EQ(field("codec_name"), "h264");
+            EXPECT_EQ(field("profile"), "Main");
+            EXPECT_LE(std::atoi(field("level").c_str()), 41);
+            EXPECT_GT(std::atoi(field("level").c_str()), 0);
+            EXPECT_EQ(field("width") + "x" + field("height"), "1920x1080");
+            EXPECT_EQ(field("avg_frame_rate"), "30/1");
+            EXPECT_EQ(field("nb_frames"), "45");
+            EXPECT_GE(std::atol(field("bit_rate").c_str()), 6000000L);
+        } else if (field("codec_type") == "audio") {
+            audio = true;
+            EXPECT_EQ(field("codec_name"), "aac");
+            EXPECT_GE(std::atol(field("bit_rate").c_str()), 128000L);
+        }
+    }
+    EXPECT_TRUE(video) << streams;
+    EXPECT_TRUE(audio) << streams;
 }
 
 }  // namespace

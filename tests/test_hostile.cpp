@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include "app/frame_loop.hpp"
+#include "geometry/logo.hpp"
 #include "support/private_display.hpp"
 #include "support/process.hpp"
 
@@ -447,5 +449,183 @@ TEST_P(NoSoundDevice, RunsWithoutSoundAfterOneWarning) {
 
 INSTANTIATE_TEST_SUITE_P(Sound, NoSoundDevice, ::testing::ValuesIn(no_sound_devices),
                          [](const ::testing::TestParamInfo<NoSoundCase>& info) { return std::string(info.param.name); });
+
+// ---- zuno-capture's outputs ---------------------------------------------------------------------
+// The capture in the same spirit: outputs that would destroy its inputs, encoders (small scripts
+// given as ffmpeg on PATH) that stop reading, never exit or exit 0 having written nothing, a disk
+// that fills, and interrupts of the whole process group while ffmpeg works. Each run ends with one
+// line and status 1, leaves nothing under the name asked for (of --frames, only whole frames), no
+// temporary file, no encoder running, and the data as it was.
+
+Launch capture_launch(const std::string& working_dir) {
+    Launch launch = intro_launch(working_dir);
+    launch.executable = sanitized() ? ZUNO_SANITIZED_DIR "/tools/capture/zuno-capture" : ZUNO_CAPTURE;
+    launch.own_process_group = true;
+    return launch;
+}
+
+struct CaptureCase {
+    const char* name;
+    std::vector<std::string> args;        // after the program's name, in a copy of the repository's data
+    const char* says;                     // expected in the one line after "zuno-capture: "
+    const char* encoder = nullptr;        // body of a script run as ffmpeg; nullptr: the real ffmpeg
+    int signal = 0;                       // sent to the capture's process group ...
+    const char* when = nullptr;           // ... once a file whose name holds this appears
+    void (*prepare)(const fs::path& root) = nullptr;
+    long long file_size_limit = -1;
+    const char* left_alone = "out.mp4";   // must not exist afterwards; nullptr: nothing to check
+};
+
+void PrintTo(const CaptureCase& c, std::ostream* out) { *out << c.name; }
+
+// A short range, small frames: a couple of seconds of work.
+const std::vector<std::string> short_mp4 = {"--mp4", "out.mp4", "--from", "56", "--to", "60", "--fps", "10",
+                                            "--shrink", "8", "--quiet", "--encoder-timeout", "2"};
+
+// The arguments with one option's value replaced.
+std::vector<std::string> with(std::vector<std::string> args, const std::string& option, const std::string& value) {
+    for (std::size_t i = 0; i + 1 < args.size(); ++i) {
+        if (args[i] == option) args[i + 1] = value;
+    }
+    return args;
+}
+
+// Every fake encoder notes its process id first, so that the test can see it is gone.
+#define FAKE(body) "echo $$ > encoder.pid; " body
+
+const CaptureCase capture_cases[] = {
+    // Outputs that are inputs, by any name: refused before anything is rendered or opened.
+    {"Mp4OntoTheSoundtrack", {"--mp4", "data/sunrise.mp3", "--quiet"}, "is the soundtrack", nullptr, 0, nullptr,
+     nullptr, -1, nullptr},
+    {"StillOntoAFontThroughAHardLink", {"--still", "10", "--out", "title.png", "--quiet"}, "is the data file",
+     nullptr, 0, nullptr, [](const fs::path& root) { fs::create_hard_link(root / "data/vcr.ttf", root / "title.png"); },
+     -1, nullptr},
+    {"Mp4OntoItsOwnAudio", {"--mp4", "music.mp3", "--audio", "./music.mp3", "--quiet"}, "is the soundtrack", nullptr,
+     0, nullptr, [](const fs::path& root) { fs::copy_file(root / "data/sunrise.mp3", root / "music.mp3"); }, -1,
+     nullptr},
+    {"Mp4OntoADevice", {"--mp4", "/dev/null", "--quiet"}, "not a regular file (a character device)"},
+
+    // Encoders that misbehave: bounded by --encoder-timeout, reported in one line.
+    {"EncoderStopsReading", short_mp4, "ffmpeg took no frame for 2 s", FAKE("exec sleep 600")},
+    {"EncoderNeverExits", short_mp4, "ffmpeg did not finish within 2 s of the last frame",
+     FAKE("cat > /dev/null; exec sleep 600")},
+    {"EncoderExitsZeroHavingWrittenNothing", short_mp4, "ffmpeg reported success but wrote nothing",
+     FAKE("cat > /dev/null; exit 0")},
+    {"EncoderExitsZeroHavingWrittenNoVideo", short_mp4, "ffmpeg ended without writing the video asked for",
+     FAKE("for a; do out=${a#file:}; done; cat > /dev/null; echo 'not a video' > \"$out\"")},
+    // The real ffmpeg, given only the first two frames (240x135 RGBA each): a short video.
+    {"EncoderWritesAShortVideo", short_mp4, "it holds 2 of the 24 frames",
+     FAKE("head -c 259200 | /usr/bin/ffmpeg \"$@\"; cat > /dev/null")},
+    {"EncoderFailsAtOnce", short_mp4, "ffmpeg stopped reading frames (exit status 1): Unknown encoder 'libx264'",
+     FAKE("echo \"Unknown encoder 'libx264'\" >&2; exit 1")},
+
+    // Interrupts of the whole process group, as Ctrl+C at a terminal: while the encoder takes no
+    // frame, while it never exits, and while the real one works.
+    {"InterruptWhileTheEncoderTakesNoFrame", with(short_mp4, "--encoder-timeout", "600"), "interrupted",
+     FAKE("head -c 1000 > /dev/null; touch encoder-stuck; exec sleep 600"), SIGINT, "encoder-stuck"},
+    {"TerminateWhileTheEncoderNeverExits", with(short_mp4, "--encoder-timeout", "600"), "interrupted",
+     FAKE("cat > /dev/null; touch encoder-stuck; exec sleep 600"), SIGTERM, "encoder-stuck"},
+    {"InterruptWhileFfmpegEncodes", with(short_mp4, "--to", "120"), "interrupted; nothing was written to", nullptr,
+     SIGINT, ".out.mp4.part-"},
+    {"HangUpWhileFfmpegEncodes", with(short_mp4, "--to", "120"), "interrupted; nothing was written to", nullptr,
+     SIGHUP, ".out.mp4.part-"},
+    {"InterruptWhileWritingFrames", {"--frames", "frames", "--from", "56", "--to", "120", "--fps", "10", "--shrink", "8", "--quiet"},
+     "interrupted; ", nullptr, SIGINT, "frame_", nullptr, -1, nullptr},
+
+    // A disk that fills (a file size limit): no truncated PNG, no part of a video.
+    {"DiskFullWhileWritingFrames", {"--frames", "frames", "--from", "56", "--to", "60", "--fps", "10", "--shrink", "2", "--quiet"},
+     "File too large", nullptr, 0, nullptr, nullptr, 100000, nullptr},
+    {"DiskFullWhileEncoding", with(short_mp4, "--shrink", "2"), "ffmpeg", nullptr, 0, nullptr, nullptr, 100000},
+};
+
+#undef FAKE
+
+bool any_file_named(const fs::path& root, const std::string& part) {
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->path().filename().string().find(part) != std::string::npos) return true;
+    }
+    return false;
+}
+
+std::string bytes_of(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class CaptureHostile : public OnPrivateDisplay, public ::testing::WithParamInterface<CaptureCase> {};
+
+TEST_P(CaptureHostile, EndsWithOneLineAndLeavesNothingUnderTheName) {
+    ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+    const CaptureCase& c = GetParam();
+    const fs::path root = data_copy();
+    if (c.prepare != nullptr) c.prepare(root);
+    Launch launch = capture_launch(root.string());
+    launch.args = c.args;
+    launch.file_size_limit = c.file_size_limit;
+    if (c.encoder != nullptr) {
+        fs::create_directory(root / "fake-bin");
+        std::ofstream(root / "fake-bin/ffmpeg") << "#!/bin/sh\n" << c.encoder << "\n";
+        fs::permissions(root / "fake-bin/ffmpeg", fs::perms::owner_all);
+        launch.extra_env.push_back("PATH=" + (root / "fake-bin").string() + ":/usr/bin:/bin");
+    }
+
+    RunningIntro capture = start_intro(launch);
+    bool signalled = false;
+    if (c.signal != 0) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(patience_ms);
+        // Until the moment comes, or the capture ends by itself (left for wait_intro to collect).
+        siginfo_t ended{};
+        while (!(signalled = any_file_named(root, c.when)) && std::chrono::steady_clock::now() < deadline &&
+               ::waitid(P_PID, static_cast<id_t>(capture.pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+               ended.si_pid == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (signalled) ::kill(-capture.pid, c.signal);
+    }
+    const IntroExit result = wait_intro(capture, patience_ms);
+
+    pid_t encoder_pid = 0;
+    std::ifstream(root / "encoder.pid") >> encoder_pid;
+    const bool encoder_left_running = encoder_pid > 0 && ::kill(encoder_pid, 0) == 0;
+    if (encoder_left_running) ::kill(encoder_pid, SIGKILL);
+    const bool left = c.left_alone != nullptr && fs::exists(fs::symlink_status(root / c.left_alone));
+    const bool temp_left = any_file_named(root, ".part-");
+    std::vector<std::string> damaged_data, broken_frames;
+    for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(ZUNO_SOURCE_DIR) / "data")) {
+        if (bytes_of(entry.path()) != bytes_of(root / "data" / entry.path().filename()))
+            damaged_data.push_back(entry.path().filename().string());
+    }
+    std::error_code ec;
+    for (const fs::directory_entry& entry : fs::directory_iterator(root / "frames", ec)) {
+        RgbaImage image;
+        std::string error;
+        if (!load_rgba_image(entry.path().c_str(), image, error)) broken_frames.push_back(entry.path().filename().string());
+    }
+    fs::remove_all(root);
+
+    if (c.signal != 0) {
+        ASSERT_TRUE(signalled) << "never reached the moment to interrupt\n" << result.err;
+    }
+    ASSERT_FALSE(result.timed_out) << "still running: it hangs\n" << result.err;
+    ASSERT_TRUE(result.exited) << "ended by signal " << result.signal << "\n" << result.err;
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_EQ(result.out, "");
+    const std::string& err = result.err;
+    ASSERT_FALSE(err.empty());
+    EXPECT_EQ(err.find('\n'), err.size() - 1) << "not one line:\n" << err;
+    EXPECT_EQ(err.rfind("zuno-capture: ", 0), 0u) << err;
+    EXPECT_NE(err.find(c.says), std::string::npos) << err;
+    if (c.signal != 0) {
+        EXPECT_EQ(err.find("ffmpeg"), std::string::npos) << "an interrupt is not the encoder's failure: " << err;
+    }
+    EXPECT_FALSE(left) << c.left_alone << " was left";
+    EXPECT_FALSE(temp_left) << "a temporary file was left";
+    EXPECT_FALSE(encoder_left_running) << "the encoder was left running";
+    EXPECT_TRUE(damaged_data.empty()) << "data changed: " << ::testing::PrintToString(damaged_data);
+    EXPECT_TRUE(broken_frames.empty()) << "frames left that are no whole PNG: " << ::testing::PrintToString(broken_frames);
+}
+
+INSTANTIATE_TEST_SUITE_P(Capture, CaptureHostile, ::testing::ValuesIn(capture_cases),
+                         [](const ::testing::TestParamInfo<CaptureCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
