@@ -490,6 +490,9 @@ std::vector<std::string> with(std::vector<std::string> args, const std::string& 
     return args;
 }
 
+// The real ffmpeg can take seconds to start on a busy machine: its rows do not bound it tightly.
+const std::vector<std::string> real_mp4 = with(short_mp4, "--encoder-timeout", "600");
+
 // Every fake encoder notes its process id first, so that the test can see it is gone.
 #define FAKE(body) "echo $$ > encoder.pid; " body
 
@@ -514,20 +517,20 @@ const CaptureCase capture_cases[] = {
     {"EncoderExitsZeroHavingWrittenNoVideo", short_mp4, "ffmpeg ended without writing the video asked for",
      FAKE("for a; do out=${a#file:}; done; cat > /dev/null; echo 'not a video' > \"$out\"")},
     // The real ffmpeg, given only the first two frames (240x135 RGBA each): a short video.
-    {"EncoderWritesAShortVideo", short_mp4, "it holds 2 of the 24 frames",
+    {"EncoderWritesAShortVideo", real_mp4, "it holds 2 of the 24 frames",
      FAKE("head -c 259200 | /usr/bin/ffmpeg \"$@\"; cat > /dev/null")},
     {"EncoderFailsAtOnce", short_mp4, "ffmpeg stopped reading frames (exit status 1): Unknown encoder 'libx264'",
      FAKE("echo \"Unknown encoder 'libx264'\" >&2; exit 1")},
 
     // Interrupts of the whole process group, as Ctrl+C at a terminal: while the encoder takes no
     // frame, while it never exits, and while the real one works.
-    {"InterruptWhileTheEncoderTakesNoFrame", with(short_mp4, "--encoder-timeout", "600"), "interrupted",
+    {"InterruptWhileTheEncoderTakesNoFrame", real_mp4, "interrupted",
      FAKE("head -c 1000 > /dev/null; touch encoder-stuck; exec sleep 600"), SIGINT, "encoder-stuck"},
-    {"TerminateWhileTheEncoderNeverExits", with(short_mp4, "--encoder-timeout", "600"), "interrupted",
+    {"TerminateWhileTheEncoderNeverExits", real_mp4, "interrupted",
      FAKE("cat > /dev/null; touch encoder-stuck; exec sleep 600"), SIGTERM, "encoder-stuck"},
-    {"InterruptWhileFfmpegEncodes", with(short_mp4, "--to", "120"), "interrupted; nothing was written to", nullptr,
+    {"InterruptWhileFfmpegEncodes", with(real_mp4, "--to", "120"), "interrupted; nothing was written to", nullptr,
      SIGINT, ".out.mp4.part-"},
-    {"HangUpWhileFfmpegEncodes", with(short_mp4, "--to", "120"), "interrupted; nothing was written to", nullptr,
+    {"HangUpWhileFfmpegEncodes", with(real_mp4, "--to", "120"), "interrupted; nothing was written to", nullptr,
      SIGHUP, ".out.mp4.part-"},
     {"InterruptWhileWritingFrames", {"--frames", "frames", "--from", "56", "--to", "120", "--fps", "10", "--shrink", "8", "--quiet"},
      "interrupted; ", nullptr, SIGINT, "frame_", nullptr, -1, nullptr},
@@ -535,7 +538,7 @@ const CaptureCase capture_cases[] = {
     // A disk that fills (a file size limit): no truncated PNG, no part of a video.
     {"DiskFullWhileWritingFrames", {"--frames", "frames", "--from", "56", "--to", "60", "--fps", "10", "--shrink", "2", "--quiet"},
      "File too large", nullptr, 0, nullptr, nullptr, 100000, nullptr},
-    {"DiskFullWhileEncoding", with(short_mp4, "--shrink", "2"), "ffmpeg", nullptr, 0, nullptr, nullptr, 100000},
+    {"DiskFullWhileEncoding", with(real_mp4, "--shrink", "2"), "ffmpeg", nullptr, 0, nullptr, nullptr, 100000},
 };
 
 #undef FAKE

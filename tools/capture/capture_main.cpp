@@ -1,11 +1,8 @@
 // zuno-capture: the intro rendered offline at a fixed frame rate, to PNG frames, an MP4 or a still.
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <deque>
 #include <functional>
-#include <mutex>
-#include <thread>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
 #include <SDL_mixer.h>
 
 #include "app/platform.hpp"
@@ -182,10 +180,11 @@ struct Frame {
 };
 
 // Frames pass from the GL thread to the writing thread through this bounded queue: the GL renders
-// the next frame while the last one is shrunk, encoded and written.
+// the next frame while the last one is shrunk, encoded and written. SDL's threads, so that the
+// Windows build (whose compiler has no std::thread) makes the same program.
 struct FrameQueue {
-    std::mutex lock;
-    std::condition_variable changed;
+    SDL_mutex* lock = SDL_CreateMutex();
+    SDL_cond* changed = SDL_CreateCond();
     std::deque<Frame> frames;
     std::size_t capacity = 2;
     bool closed = false;   // no more frames will come
@@ -193,35 +192,59 @@ struct FrameQueue {
     bool finished = false; // the writer has returned
     std::string error;
     long written = 0;
+    FrameQueue() = default;
+    FrameQueue(const FrameQueue&) = delete;
+    FrameQueue& operator=(const FrameQueue&) = delete;
+    ~FrameQueue() {
+        if (changed != nullptr) SDL_DestroyCond(changed);
+        if (lock != nullptr) SDL_DestroyMutex(lock);
+    }
+};
+
+// Holds a mutex for its scope.
+struct Hold {
+    SDL_mutex* mutex;
+    explicit Hold(SDL_mutex* m) : mutex(m) { SDL_LockMutex(mutex); }
+    ~Hold() { SDL_UnlockMutex(mutex); }
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
 };
 
 // What one output does with a finished frame; empty or the line to print.
 using WriteFrame = std::function<std::string(const Frame&)>;
 
-void write_frames(FrameQueue& queue, const WriteFrame& write) {
+struct WriterJob {
+    FrameQueue* queue;
+    const WriteFrame* write;
+};
+
+int write_frames(void* data) {
+    const WriterJob& job = *static_cast<WriterJob*>(data);
+    FrameQueue& queue = *job.queue;
     for (;;) {
         Frame frame;
         {
-            std::unique_lock<std::mutex> hold(queue.lock);
-            queue.changed.wait(hold, [&] { return !queue.frames.empty() || queue.closed; });
+            Hold hold(queue.lock);
+            while (queue.frames.empty() && !queue.closed) SDL_CondWait(queue.changed, queue.lock);
             if (queue.frames.empty()) break;
             frame = std::move(queue.frames.front());
             queue.frames.pop_front();
+            SDL_CondBroadcast(queue.changed);
         }
-        queue.changed.notify_all();
-        std::string error = write(frame);
-        std::lock_guard<std::mutex> hold(queue.lock);
+        std::string error = (*job.write)(frame);
+        Hold hold(queue.lock);
         if (!error.empty()) {
             queue.failed = true;
             queue.error = std::move(error);
             break;
         }
         ++queue.written;
-        queue.changed.notify_all();
+        SDL_CondBroadcast(queue.changed);
     }
-    std::lock_guard<std::mutex> hold(queue.lock);
+    Hold hold(queue.lock);
     queue.finished = true;
-    queue.changed.notify_all();
+    SDL_CondBroadcast(queue.changed);
+    return 0;
 }
 
 // The line for an encoder that stopped taking frames.
@@ -309,12 +332,16 @@ int capture_sequence(const CaptureOptions& options, LoopState& state, const Asse
     };
 
     FrameQueue queue;
-    std::thread writer(write_frames, std::ref(queue), std::cref(write_frame));
+    WriterJob job{&queue, &write_frame};
+    SDL_Thread* writer = queue.lock != nullptr && queue.changed != nullptr
+                             ? SDL_CreateThread(write_frames, "frame writer", &job)
+                             : nullptr;
+    if (writer == nullptr) return fail(std::string("cannot start the frame writer: ") + SDL_GetError());
     // Frames finished: encoded by ffmpeg (not only handed to it: it holds dozens while it looks
     // ahead), or written as PNG files.
     auto finished = [&]() -> long {
         if (mp4) return encoder.encoded;
-        std::lock_guard<std::mutex> hold(queue.lock);
+        Hold hold(queue.lock);
         return queue.written;
     };
     Progress progress;
@@ -323,13 +350,15 @@ int capture_sequence(const CaptureOptions& options, LoopState& state, const Asse
     bool ended_early = false;
     for (long n = first; n < stop; ++n) {
         if (quit_requested()) break;
+        bool failed = false;
         {
-            std::unique_lock<std::mutex> hold(queue.lock);
+            Hold hold(queue.lock);
             // Wait for room; short waits, so that a quit request is seen while the writer is busy.
             while (queue.frames.size() >= queue.capacity && !queue.failed && !quit_requested())
-                queue.changed.wait_for(hold, std::chrono::milliseconds(50));
-            if (queue.failed) break;
+                SDL_CondWaitTimeout(queue.changed, queue.lock, 50);
+            failed = queue.failed;
         }
+        if (failed) break;
         if (quit_requested()) break;
         const std::uint32_t ticks = set_fake_clock(state, frame_millis(n, fps));
         if (run_frame(state, assets, ticks, {}) != FrameOutcome::running) {
@@ -341,29 +370,31 @@ int capture_sequence(const CaptureOptions& options, LoopState& state, const Asse
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         Frame frame{n, read_back_buffer()};
         {
-            std::lock_guard<std::mutex> hold(queue.lock);
+            Hold hold(queue.lock);
             queue.frames.push_back(std::move(frame));
+            SDL_CondBroadcast(queue.changed);
         }
-        queue.changed.notify_all();
         progress.show(finished());
     }
     // The frames still queued are written (or the writer gives up) before the encoder finishes.
     long written = 0;
     bool failed = false;
     {
-        std::unique_lock<std::mutex> hold(queue.lock);
+        Hold hold(queue.lock);
         queue.closed = true;
-        queue.changed.notify_all();
-        while (!queue.finished) {
-            queue.changed.wait_for(hold, std::chrono::milliseconds(100));
-            hold.unlock();
-            progress.show(finished());
-            hold.lock();
-        }
-        written = queue.written;
-        failed = queue.failed;
+        SDL_CondBroadcast(queue.changed);
     }
-    writer.join();
+    for (bool done = false; !done;) {
+        {
+            Hold hold(queue.lock);
+            if (!queue.finished) SDL_CondWaitTimeout(queue.changed, queue.lock, 100);
+            done = queue.finished;
+            written = queue.written;
+            failed = queue.failed;
+        }
+        progress.show(finished());
+    }
+    SDL_WaitThread(writer, nullptr);
     (void)ended_early;
 
     if (quit_requested()) return fail(interrupted_line(options, written));
