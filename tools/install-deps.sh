@@ -5,7 +5,7 @@ packages=(
   g++ cmake make pkg-config
   libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libsdl2-image-dev
   libgl-dev libglu1-mesa-dev libgl1-mesa-dri libegl-mesa0 libx11-dev
-  libgtest-dev libcli11-dev
+  libgtest-dev libcli11-dev zlib1g-dev
   xvfb xauth xdotool dpkg-dev
   help2man man-db lintian ffmpeg
   # The Windows release: cross compiler (its libraries are built from Debian's sources by

@@ -11,6 +11,7 @@
 
 #include "core/data_files.hpp"
 #include "core/gl.hpp"
+#include "core/png_data.hpp"
 
 namespace {
 
@@ -95,6 +96,12 @@ bool load_rgba_image(const char* path, RgbaImage& out, std::string& error, int m
         return false;
     }
     try {
+        // The decoder inflates all the image data there is: refused here when that is more than
+        // the picture's rows hold.
+        if (std::string problem = png_data_problem(bytes); !problem.empty()) {
+            error = problem;
+            return false;
+        }
         return decode_png(bytes, width, height, out, error);
     } catch (const std::bad_alloc&) {
         error = "out of memory decoding the image";

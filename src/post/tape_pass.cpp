@@ -7,6 +7,7 @@
 
 #include "core/data_files.hpp"
 #include "core/timeline.hpp"
+#include "post/shader_limits.hpp"
 
 namespace {
 
@@ -27,6 +28,8 @@ std::string compile_stage(GLuint shader, const char* path) {
     std::vector<unsigned char> source;
     std::string error;
     if (!read_data_file(path, shader_file_cap, source, error)) return std::string(path) + ": " + error;
+    // Judged before the compiler sees it: what a small hostile source can ask of it is unbounded.
+    if (std::string problem = shader_source_problem(source); !problem.empty()) return std::string(path) + ": " + problem;
     const auto* text = reinterpret_cast<const GLchar*>(source.data());
     const GLint length = static_cast<GLint>(source.size());
     glShaderSource(shader, 1, &text, &length);

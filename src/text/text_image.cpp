@@ -46,10 +46,55 @@ void copy_window(const SDL_Surface* surface, int x0, int y0, RgbaImage& image) {
     }
 }
 
+std::size_t code_points(const std::string& text) {
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xc0) != 0x80; }));
+}
+
+// The text as a reader finds it in a message: without the leading spaces, cut short.
+std::string quoted(const std::string& text) {
+    const std::size_t first = std::min(text.find_first_not_of(' '), text.size());
+    std::string shown = text.substr(first, 24);
+    if (text.size() - first > shown.size()) shown += "...";
+    return "\"" + shown + "\"";
+}
+
+// Empty when `text` measures within the bounds of a text image; otherwise the reason.
+std::string text_size_problem(TTF_Font* face, const std::string& text) {
+    int width = 0, height = 0;
+    if (TTF_SizeUTF8(face, text.c_str(), &width, &height) != 0) return TTF_GetError();
+    const long max_width = text_image_max_width(text);
+    if (width >= 0 && height >= 0 && width <= max_width && height <= text_image_max_height) return {};
+    return "damaged font metrics: text " + quoted(text) + " would be imaged " + std::to_string(width) + "x" +
+           std::to_string(height) + " pixels at size " + std::to_string(text_point_size) + " (at most " +
+           std::to_string(max_width) + "x" + std::to_string(text_image_max_height) + ")";
+}
+
 }  // namespace
+
+long text_image_max_width(const std::string& text) {
+    return static_cast<long>(code_points(text)) * text_point_size * 3 / 2 + text_point_size;
+}
+
+std::string font_metrics_problem(TTF_Font* face) {
+    const int height = TTF_FontHeight(face);
+    const int ascent = TTF_FontAscent(face);
+    const int descent = TTF_FontDescent(face);
+    const int bound = text_image_max_height;
+    if (height > 0 && height <= bound && ascent >= -bound && ascent <= bound && descent >= -bound && descent <= bound)
+        return {};
+    return "damaged font metrics: a line " + std::to_string(height) + " pixels high (ascent " + std::to_string(ascent) +
+           ", descent " + std::to_string(descent) + ") at size " + std::to_string(text_point_size) + "; at most " +
+           std::to_string(bound);
+}
 
 SDL_Surface* render_text_surface(TTF_Font* face, const std::string& text, TextMode mode) {
     if (face == nullptr || text.empty()) return nullptr;
+    // Measured before anything is imaged: the font library makes the image as large as it measures.
+    if (const std::string problem = text_size_problem(face, text); !problem.empty()) {
+        TTF_SetError("%s", problem.c_str());
+        return nullptr;
+    }
     if (mode == TextMode::boxed) return TTF_RenderUTF8_Shaded(face, text.c_str(), text_white, box_black);
     return TTF_RenderUTF8_Blended(face, text.c_str(), text_white);
 }

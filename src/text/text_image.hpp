@@ -5,13 +5,29 @@
 
 #include "core/types.hpp"
 
+// The size every font is opened at.
+inline constexpr int text_point_size = 64;
+
+// Bounds of any text image at that size: a few lines of the 1080-row picture high, and at most
+// one and a half ems a character wide (the design's texts average well under one em), so that the
+// longest message stays within what the picture can show over its run and a font whose metrics
+// are damaged cannot ask for gigabytes.
+inline constexpr int text_image_max_height = 4 * text_point_size;
+long text_image_max_width(const std::string& text);
+
+// Empty when the font's line height, ascent and descent at text_point_size are within the
+// bounds above; otherwise the reason, to be reported with the font's file.
+std::string font_metrics_problem(TTF_Font* face);
+
 enum class TextMode {
     boxed,        // white glyphs on an opaque black box
     see_through,  // white, alpha = glyph coverage
 };
 
 // The font library's image of text: 8-bit palette (boxed) or 32-bit (see-through).
-// NULL for empty text, which has no width. The caller frees it with SDL_FreeSurface.
+// NULL for empty text, which has no width, and for text whose measured size is outside the
+// bounds above (the reason is then the font library's error, TTF_GetError). The caller frees it
+// with SDL_FreeSurface.
 SDL_Surface* render_text_surface(TTF_Font* face, const std::string& text, TextMode mode);
 
 // Converts the window [x, x + width) x [y, y + height) of a rendered surface (y counted from
