@@ -12,6 +12,8 @@
 #include <iterator>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -81,17 +83,22 @@ std::string big_endian(std::uint32_t v) {
     return {static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8), static_cast<char>(v)};
 }
 
+// The check value of a PNG chunk, over its type and data.
+std::uint32_t png_crc(const std::string& type_and_data) {
+    std::uint32_t crc = 0xffffffffu;
+    for (unsigned char c : type_and_data) {
+        crc ^= c;
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
 // A PNG signature and an image header declaring width x height; then one empty data chunk and
 // the end. The header is all the program may read before refusing such a size.
 std::string png_declaring(std::uint32_t width, std::uint32_t height) {
     std::string header = "IHDR" + big_endian(width) + big_endian(height) + std::string("\x08\x06\x00\x00\x00", 5);
-    std::uint32_t crc = 0xffffffffu;
-    for (unsigned char c : header) {
-        crc ^= c;
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return std::string("\x89PNG\r\n\x1a\n", 8) + big_endian(13) + header + big_endian(~crc) + big_endian(0) + "IDAT" +
-           big_endian(0x35af061e) + big_endian(0) + "IEND" + big_endian(0xae426082);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + big_endian(13) + header + big_endian(png_crc(header)) + big_endian(0) +
+           "IDAT" + big_endian(0x35af061e) + big_endian(0) + "IEND" + big_endian(0xae426082);
 }
 
 struct HostileCase {
@@ -180,6 +187,117 @@ const HostileCase hostile_cases[] = {
      nullptr, Stream::captured, Stream::captured, {"SDL_AUDIODRIVER=no-such-audio"}},
 };
 
+// ---- Data that passes the file checks but is hostile inside, made from the real files ----------
+
+std::string read_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::uint32_t read_big_endian(const std::string& bytes, std::size_t at) {
+    return (std::uint32_t{static_cast<unsigned char>(bytes[at])} << 24) |
+           (std::uint32_t{static_cast<unsigned char>(bytes[at + 1])} << 16) |
+           (std::uint32_t{static_cast<unsigned char>(bytes[at + 2])} << 8) | static_cast<unsigned char>(bytes[at + 3]);
+}
+
+// Where a TrueType table starts and how long it is, from the font's table directory.
+std::pair<std::size_t, std::size_t> font_table(const std::string& font, const char* tag) {
+    const std::size_t tables = (std::size_t{static_cast<unsigned char>(font[4])} << 8) | static_cast<unsigned char>(font[5]);
+    for (std::size_t i = 0; i < tables; ++i) {
+        const std::size_t record = 12 + 16 * i;
+        if (font.compare(record, 4, tag) == 0) return {read_big_endian(font, record + 8), read_big_endian(font, record + 12)};
+    }
+    ADD_FAILURE() << "no table " << tag;
+    return {0, 0};
+}
+
+void put_16(std::string& bytes, std::size_t at, std::uint16_t value) {
+    bytes[at] = static_cast<char>(value >> 8);
+    bytes[at + 1] = static_cast<char>(value & 0xff);
+}
+
+// A two-byte edit: the font's design grid of 16 units to the em, the least the font library
+// takes, so that every glyph and line is scaled up some sixty times.
+void font_of_sixteen_units(const fs::path& p) {
+    std::string font = read_bytes(p);
+    put_16(font, font_table(font, "head").first + 18, 16);
+    write_bytes(p, font);
+}
+
+// The largest ascender, in both places a font library may take it from (hhea, and OS/2's
+// typographic and Windows ascenders).
+void font_of_largest_ascender(const fs::path& p) {
+    std::string font = read_bytes(p);
+    put_16(font, font_table(font, "hhea").first + 4, 32767);
+    const std::size_t os2 = font_table(font, "OS/2").first;
+    put_16(font, os2 + 68, 32767);
+    put_16(font, os2 + 74, 32767);
+    write_bytes(p, font);
+}
+
+// Random bytes over the horizontal metrics: advance widths of up to 65535 units a glyph.
+void font_of_random_advances(const fs::path& p) {
+    std::string font = read_bytes(p);
+    const auto [at, length] = font_table(font, "hmtx");
+    std::mt19937 random(12);
+    for (std::size_t i = at; i < at + length; ++i) font[i] = static_cast<char>(random() & 0xff);
+    write_bytes(p, font);
+}
+
+// The real shader with macros in front of its code: `chain` defines them, `use` calls them.
+void shader_with_macros(const fs::path& p, const std::string& chain, const std::string& use) {
+    const std::string source = read_bytes(p);
+    const std::size_t body = source.find('\n') + 1;  // after #version
+    write_bytes(p, source.substr(0, body) + chain + use + source.substr(body));
+}
+
+// Ten macros, each ten of the one before: 10^10 tokens from some 300 bytes.
+void shader_of_nested_macros(const fs::path& p) {
+    std::string chain = "#define A x+x+x+x+x+x+x+x+x+x\n";
+    for (char m = 'B'; m <= 'J'; ++m) {
+        chain += std::string("#define ") + m + " ";
+        for (int k = 0; k < 10; ++k) chain += std::string(k > 0 ? "+" : "") + static_cast<char>(m - 1);
+        chain += "\n";
+    }
+    shader_with_macros(p, chain, "float zz(float x) { return J; }\n");
+}
+
+// One doubling macro called inside itself 24 deep in the code: 2^24 tokens.
+void shader_of_nested_calls(const fs::path& p) {
+    std::string call = "1.0";
+    for (int k = 0; k < 24; ++k) call = "D(" + call + ")";
+    shader_with_macros(p, "#define D(x) (x+x)\n", "float zz() { return " + call + "; }\n");
+}
+
+// The real logo with its header shrunk to 64x32 pixels and its image data kept: the data inflates
+// to the 1024x512 picture, some 250 times what the header declares.
+void picture_of_shrunk_header(const fs::path& p) {
+    std::string png = read_bytes(p);
+    const std::string size = big_endian(64) + big_endian(32);
+    png.replace(16, 8, size);
+    png.replace(29, 4, big_endian(png_crc(png.substr(12, 17))));
+    write_bytes(p, png);
+}
+
+// Two seconds of the real soundtrack as Ogg Vorbis, under the MP3's name.
+void music_as_ogg(const fs::path& p) {
+    const fs::path ogg = p.parent_path() / "sunrise.ogg";
+    run_command("ffmpeg -v error -nostdin -i '" + p.string() + "' -t 2 -c:a libvorbis -f ogg -y '" + ogg.string() + "'");
+    fs::rename(ogg, p);
+}
+
+const HostileCase crafted_data_cases[] = {
+    {"FontOfSixteenUnitsToTheEm", "vcr.ttf", font_of_sixteen_units, "damaged font metrics"},
+    {"FontOfTheLargestAscender", "rocketrinder.ttf", font_of_largest_ascender, "damaged font metrics"},
+    {"FontOfRandomAdvanceWidths", "rocketrinder.ttf", font_of_random_advances, "damaged font metrics"},
+    {"TapeFontOfRandomAdvanceWidths", "vcr.ttf", font_of_random_advances, "damaged font metrics"},
+    {"ShaderOfNestedMacros", "vhs.frag", shader_of_nested_macros, "its macros expand to more than 200000 tokens"},
+    {"ShaderOfNestedMacroCalls", "default.vert", shader_of_nested_calls, "its macros expand to more than 200000 tokens"},
+    {"PictureDataInflatingPastItsHeader", "zunologo.png", picture_of_shrunk_header,
+     "its image data inflates to more than the 8224 bytes that its header of 64x32 pixels declares"},
+    {"MusicThatIsAnOggStream", "sunrise.mp3", music_as_ogg, "not an MP3 file: an Ogg stream"},
+};
+
 // Each suite on an X server of its own, so that the window checks see only this intro.
 class OnPrivateDisplay : public ::testing::Test {
 protected:
@@ -238,6 +356,112 @@ TEST_P(Hostile, EndsWithOneLineAndStatusOneAndShowsNoWindow) {
 
 INSTANTIATE_TEST_SUITE_P(Table, Hostile, ::testing::ValuesIn(hostile_cases),
                          [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(CraftedData, Hostile, ::testing::ValuesIn(crafted_data_cases),
+                         [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
+
+// ---- An installed copy -------------------------------------------------------------------------
+
+struct InstalledCase {
+    const char* name;
+    void (*damage)(const fs::path& home);  // applied to <prefix>/share/zuno-vesk-12
+    const char* named;                     // the path the line names, below the prefix
+    const char* reason;
+};
+
+void PrintTo(const InstalledCase& c, std::ostream* out) { *out << c.name; }
+
+const InstalledCase installed_cases[] = {
+    {"DataFolderMissing", [](const fs::path& home) { fs::remove_all(home / "data"); }, "share/zuno-vesk-12/data",
+     "No such file or directory"},
+    {"DataHomeMissing", [](const fs::path& home) { fs::remove_all(home); }, "share/zuno-vesk-12/data",
+     "No such file or directory"},
+    {"DataFolderIsAFile", [](const fs::path& home) { fs::remove_all(home / "data"); write_bytes(home / "data", "x"); },
+     "share/zuno-vesk-12/data", "not a directory"},
+    {"FontCutInHalf",
+     [](const fs::path& home) {
+         const std::string font = read_bytes(home / "data" / "vcr.ttf");
+         write_bytes(home / "data" / "vcr.ttf", font.substr(0, font.size() / 2));
+     },
+     "share/zuno-vesk-12/data/vcr.ttf", "truncated font"},
+};
+
+class Installed : public OnPrivateDisplay, public ::testing::WithParamInterface<InstalledCase> {};
+
+// The intro copied into an installed layout (<prefix>/games and <prefix>/share/zuno-vesk-12/data)
+// and started from a folder that holds a good data/ of its own: it reads its own data or none, and
+// names what is wrong by its real path.
+TEST_P(Installed, NamesTheRealPathAndNeverFallsBackOnTheWorkingDirectory) {
+    ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+    const InstalledCase& c = GetParam();
+    const fs::path root = data_copy();  // the working directory, with a good data/
+    const fs::path prefix = root / "prefix";
+    fs::create_directories(prefix / "games");
+    fs::create_directories(prefix / "share" / "zuno-vesk-12");
+    fs::copy(fs::path(ZUNO_SOURCE_DIR) / "data", prefix / "share" / "zuno-vesk-12" / "data");
+    Launch launch = intro_launch(root.string());
+    fs::copy_file(launch.executable, prefix / "games" / "zuno-vesk-12");
+    launch.executable = (prefix / "games" / "zuno-vesk-12").string();
+    c.damage(prefix / "share" / "zuno-vesk-12");
+
+    MapWatch watch = watch_for_mapped_windows();
+    ASSERT_NE(watch.display, nullptr);
+    RunningIntro intro = start_intro(launch);
+    const IntroExit result = wait_intro(intro, patience_ms);
+    const bool mapped = window_was_mapped(watch);
+    fs::remove_all(root);
+
+    ASSERT_FALSE(result.timed_out) << "still running: it fell back on the working directory's data";
+    ASSERT_TRUE(result.exited) << "ended by signal " << result.signal << "\n" << result.err;
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_FALSE(mapped) << "a window was shown";
+    const std::string line = "zuno-vesk-12: " + (prefix / c.named).string() + ": ";
+    EXPECT_EQ(result.err.rfind(line + c.reason, 0), 0u) << result.err;
+    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "not one line:\n" << result.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(InstalledCopy, Installed, ::testing::ValuesIn(installed_cases),
+                         [](const ::testing::TestParamInfo<InstalledCase>& info) { return std::string(info.param.name); });
+
+// ---- The tools that run the intro's start-up -----------------------------------------------------
+
+struct ToolCase {
+    const char* name;
+    const char* executable;
+    std::vector<std::string> args;
+    const char* program;  // the name its failures are reported under
+};
+
+void PrintTo(const ToolCase& c, std::ostream* out) { *out << c.name; }
+
+const ToolCase tools[] = {
+    {"Capture", ZUNO_CAPTURE, {"--still", "30", "--out", "still.png"}, "zuno-capture"},
+    {"Bench", ZUNO_BENCH, {"--alternatives", "--samples", "1"}, "zuno-bench"},
+};
+
+class ToolName : public OnPrivateDisplay, public ::testing::WithParamInterface<ToolCase> {};
+
+// A tool that stops on damaged data says so under its own name, not the intro's.
+TEST_P(ToolName, ReportsDamagedDataUnderItsOwnName) {
+    ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+    const ToolCase& c = GetParam();
+    const fs::path root = data_copy();
+    fs::remove(root / "data" / "vcr.ttf");
+    Launch launch;
+    launch.executable = c.executable;
+    launch.working_dir = root.string();
+    launch.args = c.args;
+    RunningIntro tool = start_intro(launch);
+    const IntroExit result = wait_intro(tool, patience_ms);
+    fs::remove_all(root);
+
+    ASSERT_FALSE(result.timed_out);
+    ASSERT_TRUE(result.exited) << "ended by signal " << result.signal << "\n" << result.err;
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, std::string(c.program) + ": data/vcr.ttf: No such file or directory\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, ToolName, ::testing::ValuesIn(tools),
+                         [](const ::testing::TestParamInfo<ToolCase>& info) { return std::string(info.param.name); });
 
 // ---- Requests to stop --------------------------------------------------------------------------
 

@@ -51,7 +51,7 @@ std::string check_start_beat(const std::string& text) {
 int answer(const std::string& text, std::ostream& out, std::ostream& err) {
     out << text << std::flush;
     if (!out.fail()) return 0;
-    err << "zuno-vesk-12: standard output: write error\n";
+    err << error_line("standard output: write error") << '\n';
     return 1;
 }
 
@@ -91,7 +91,7 @@ std::optional<int> parse_intro_command_line(int argc, const char* const* argv, I
         for (char& c : line) {
             if (c == '\n' || c == '\r') c = ' ';
         }
-        err << "zuno-vesk-12: " << line << "\nRun with --help for more information.\n";
+        err << error_line(line) << "\nRun with --help for more information.\n";
         return 2;
     }
 

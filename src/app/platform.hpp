@@ -12,6 +12,10 @@
 // quit request (see quit_requested), unless they were ignored when the program started.
 void prepare_process();
 
+// Empty when `needed` more file descriptors can be opened; otherwise the reason, with the limit
+// (a start under `ulimit -n 5` would otherwise fail deep in a library with a misleading message).
+std::string descriptor_shortage(int needed);
+
 // True once a quit request (SIGINT, SIGTERM, SIGHUP) has arrived since prepare_process.
 bool quit_requested();
 
@@ -24,6 +28,12 @@ void release_stderr(int held);
 // <prefix>/share/zuno-vesk-12 beside <prefix>/bin on Linux; the Windows release keeps data/
 // beside the .exe.
 std::filesystem::path installed_data_home(const std::filesystem::path& exe_dir);
+
+// True for an installed copy, given the directory of the executable: one whose data home exists,
+// or that sits in an installed layout's bin/ or games/ (a build tree, with its CMakeCache.txt, is
+// not one). An installed copy reads its data from its home only, never from the working directory.
+// The Windows release is always one.
+bool is_installed_copy(const std::filesystem::path& exe_dir);
 
 // A path from a UTF-8 string (SDL's encoding), and back, the same on every platform.
 std::filesystem::path path_from_utf8(const std::string& utf8);

@@ -3,9 +3,13 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
+#include <string>
+#include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <SDL.h>
@@ -52,8 +56,36 @@ void prepare_process() {
 
 bool quit_requested() { return quit_signal != 0; }
 
+std::string descriptor_shortage(int needed) {
+    std::vector<int> taken;
+    int error = 0;
+    while (static_cast<int>(taken.size()) < needed) {
+        const int fd = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 0);
+        if (fd < 0) {
+            error = errno;
+            break;
+        }
+        taken.push_back(fd);
+    }
+    for (int fd : taken) ::close(fd);
+    if (error == 0) return {};
+    struct rlimit limit {};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    const std::string cap = limit.rlim_cur == RLIM_INFINITY ? "no" : std::to_string(limit.rlim_cur);
+    return "only " + std::to_string(taken.size()) + " more can be opened under the limit of " + cap +
+           " (ulimit -n; " + std::strerror(error) + "), and the window system, the sound and the data files need " +
+           std::to_string(needed);
+}
+
 std::filesystem::path installed_data_home(const std::filesystem::path& exe_dir) {
     return (exe_dir.parent_path() / "share" / "zuno-vesk-12").lexically_normal();
+}
+
+bool is_installed_copy(const std::filesystem::path& exe_dir) {
+    std::error_code ec;
+    if (std::filesystem::exists(installed_data_home(exe_dir), ec)) return true;
+    const std::string folder = exe_dir.filename().string();
+    return (folder == "bin" || folder == "games") && !std::filesystem::exists(exe_dir / "CMakeCache.txt", ec);
 }
 
 std::filesystem::path path_from_utf8(const std::string& utf8) { return utf8; }

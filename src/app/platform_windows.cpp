@@ -40,6 +40,10 @@ bool quit_requested() { return quit_signal != 0; }
 
 std::filesystem::path installed_data_home(const std::filesystem::path& exe_dir) { return exe_dir; }
 
+bool is_installed_copy(const std::filesystem::path&) { return true; }
+
+std::string descriptor_shortage(int) { return {}; }
+
 std::filesystem::path path_from_utf8(const std::string& utf8) {
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }

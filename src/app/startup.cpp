@@ -10,15 +10,20 @@
 #include <initializer_list>
 #include <iostream>
 #include <iterator>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 
 #include "app/fast_forward.hpp"
+#include "app/music_sync.hpp"
 #include "app/platform.hpp"
+#include "app/watchdog.hpp"
 #include "core/data_files.hpp"
 #include "core/gl.hpp"
+#include "core/mp3_check.hpp"
 #include "geometry/logo.hpp"
 #include "post/frame_targets.hpp"
 #include "post/tape_pass.hpp"
@@ -28,7 +33,8 @@
 
 namespace {
 
-constexpr const char* program_name = "zuno-vesk-12";
+// The name that failures are reported under: the intro's own, or a tool's (set_program_name).
+const char* program_name = "zuno-vesk-12";
 
 // What failed and why, on one line (a library's reason may span lines, or hold control
 // characters). error_line puts the program's name in front.
@@ -45,23 +51,51 @@ std::string failure(const std::string& what, const std::string& reason) {
     return what + ": " + (line.empty() ? "unknown error" : line);
 }
 
-// The line printed for a failure: the only place that names the program.
-std::string error_line(const std::string& failed) { return std::string(program_name) + ": " + failed; }
+// An installed copy's data home (see installed_data_home), once start-up has entered it; empty for a
+// development build, which reads data/ below its working directory.
+std::filesystem::path data_home;
 
-// An installed copy finds its data directory from its own location (see installed_data_home);
-// a development build has no such directory beside it and keeps its working directory.
+// An installed copy finds its data directory from its own location and reads nothing else: a data
+// directory missing there is an error, not a reason to read data/ from wherever it was started.
+// A development build has no such directory beside it and keeps its working directory.
 std::string enter_install_dir() {
+    data_home.clear();
     char* base = SDL_GetBasePath();
     if (base == nullptr) return {};
     std::filesystem::path exe_dir = path_from_utf8(base);
     SDL_free(base);
     if (!exe_dir.has_filename()) exe_dir = exe_dir.parent_path();  // SDL ends it with a separator
+    if (!is_installed_copy(exe_dir)) return {};
     const std::filesystem::path home = installed_data_home(exe_dir);
+    const std::filesystem::path data = home / "data";
     std::error_code ec;
-    if (!std::filesystem::is_directory(home / "data", ec)) return {};
+    if (!std::filesystem::is_directory(data, ec)) {
+        const bool exists = std::filesystem::exists(data, ec);
+        return failure(utf8_of(data.lexically_normal().make_preferred()),
+                       exists ? "not a directory" : "No such file or directory");
+    }
     std::filesystem::current_path(home, ec);
     if (ec) return failure(utf8_of(home), ec.message());
+    data_home = home;
     return {};
+}
+
+// A failure as the user should read it: an installed copy names its data files by their real
+// paths ("/usr/share/zuno-vesk-12/data/vcr.ttf"), not by the relative "data/vcr.ttf".
+std::string with_real_paths(std::string failed) {
+    if (data_home.empty()) return failed;
+    const std::string home = utf8_of(data_home.lexically_normal().make_preferred());
+    const std::string separator = utf8_of(std::filesystem::path("/").make_preferred());
+    for (std::size_t at = 0; (at = failed.find("data/", at)) != std::string::npos;) {
+        if (at > 0 && failed[at - 1] != ' ') {
+            at += 5;
+            continue;
+        }
+        std::string real = home + (home.ends_with(separator) ? "" : separator) + "data" + separator;
+        failed.replace(at, 5, real);
+        at += real.size();
+    }
+    return failed;
 }
 
 bool gl_version_at_least_2(std::string& found) {
@@ -120,6 +154,11 @@ bool font_tables_complete(const std::vector<unsigned char>& bytes, std::string& 
     return true;
 }
 
+// Descriptors a start-up holds open at one time beyond the standard three: measured 4 with the
+// dummy sound driver (the X connection, the watchdog's, a data file, the GL's), twice that for
+// sound servers and room to spare.
+constexpr int descriptors_needed = 8;
+
 // SDL picks its offscreen or dummy driver by itself when no display answers; only a user who
 // named a driver in SDL_VIDEODRIVER gets one of those.
 std::string refuse_headless_driver(const WindowRequest& request) {
@@ -128,6 +167,10 @@ std::string refuse_headless_driver(const WindowRequest& request) {
     const char* chosen = std::getenv("SDL_VIDEODRIVER");
     if (driver == nullptr || (chosen != nullptr && *chosen != '\0')) return {};
     if (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0) return {};
+    // A display that was named but did not answer is not "no display".
+    const char* x_display = std::getenv("DISPLAY");
+    if (x_display != nullptr && *x_display != '\0')
+        return std::string("the X display \"") + x_display + "\" (DISPLAY) cannot be opened; is its server running?";
     return "no display found; run it on a desktop (X11 or Wayland), or set DISPLAY to the X display to use";
 }
 
@@ -184,6 +227,11 @@ std::string load_and_start(AppContext& app, LoopState& state, Assets& assets, co
     // The working directory: an installed copy's data directory.
     if (std::string error = enter_install_dir(); !error.empty()) return error;
 
+    // Descriptors for the X connection, the sound device, the GL's threads and each data file:
+    // without them SDL would fall back on a driver with no display and say there is none.
+    if (std::string shortage = descriptor_shortage(descriptors_needed); !shortage.empty())
+        return failure("file descriptors", shortage);
+
     // Window system and font library. With no display, the window-system libraries that SDL
     // tries in turn print their own notes; the one line returned is the report.
     // The sound device comes later, on its own (open_sound_device).
@@ -218,6 +266,8 @@ std::string load_and_start(AppContext& app, LoopState& state, Assets& assets, co
     }
     app.window = SDL_CreateWindow("ZUNO-VESK-12", place.x, place.y, place.w, place.h, flags);
     if (app.window == nullptr) return failure("window", SDL_GetError());
+    // X errors end the run with one line of this program's, not the X library's lines and exit.
+    watch_window_system(app.window);
     app.gl = SDL_GL_CreateContext(app.window);
     if (app.gl == nullptr) return failure("OpenGL context", SDL_GetError());
     std::string version;
@@ -243,6 +293,8 @@ std::string load_and_start(AppContext& app, LoopState& state, Assets& assets, co
     if (!app.sound) app.warning = error_line(failure("audio device", no_device) + "; the show runs without sound");
     std::string reason;
     if (!read_data_file(bgm, music_file_cap, app.music_bytes, reason)) return failure(bgm, reason);
+    // A file of another kind is named as such: the decoder's own message would not say so.
+    if (std::string problem = mp3_stream_problem(app.music_bytes); !problem.empty()) return failure(bgm, problem);
     // The library reads the first audio frame here: a file without one is refused now, not
     // when it should start playing. A cut-off file that still holds whole frames plays shorter.
     // It streams from these bytes while it plays.
@@ -252,10 +304,6 @@ std::string load_and_start(AppContext& app, LoopState& state, Assets& assets, co
     release_stderr(held);
     if (app.music == nullptr) return failure(bgm, Mix_GetError());
     if (quit_requested()) return {};
-
-    // The clock's zero. What follows up to the music's start is how far the picture runs ahead
-    // of the music (less bpm_sync), so only loading that cannot wait comes in between.
-    state.ts_start = SDL_GetTicks();
 
     // Fonts. The font library reads glyphs from these bytes for as long as the font is open.
     const std::pair<TTF_Font**, const char*> fonts[] = {{&assets.font, "data/rocketrinder.ttf"},
@@ -267,8 +315,10 @@ std::string load_and_start(AppContext& app, LoopState& state, Assets& assets, co
             return failure(path, reason);
         SDL_RWops* source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
         if (source == nullptr) return failure(path, SDL_GetError());
-        *slot = TTF_OpenFontRW(source, 1, 64);
+        *slot = TTF_OpenFontRW(source, 1, text_point_size);
         if (*slot == nullptr) return failure(path, TTF_GetError());
+        // Metrics damaged into the thousands of pixels would make every text image as large.
+        if (std::string problem = font_metrics_problem(*slot); !problem.empty()) return failure(path, problem);
     }
     if (quit_requested()) return {};
 
@@ -301,10 +351,8 @@ std::string load_and_start(AppContext& app, LoopState& state, Assets& assets, co
     gluPerspective(45.0, 1920.0 / 1080.0, 0.1, 50.0);
     glTranslated(0.0, 0.0, -5.0);
 
-    // Loop state: everything but the clock's zero as a new run starts.
-    const double ts_start = state.ts_start;
+    // Loop state as a new run starts; the clock's zero is taken as the music starts.
     state = LoopState{};
-    state.ts_start = ts_start;
 
     // Texturing on unit 0, for good.
     glEnable(GL_TEXTURE_2D);
@@ -313,7 +361,10 @@ std::string load_and_start(AppContext& app, LoopState& state, Assets& assets, co
     if (quit_requested()) return {};
 
     if (!start_beat) {
-        // Music, once (loaded and checked, but kept silent, with no sound device).
+        // Music, once, and the clock's zero with it: bpm_sync (60 ms) before the music's start, so
+        // that raw beat b is heard with music time 0.6 b s however long the loading took. With no
+        // sound device the music is loaded and checked, but kept silent.
+        state.ts_start = static_cast<double>(SDL_GetTicks()) - bpm_sync * 60000.0 / bpm;
         if (app.sound && Mix_PlayMusic(app.music, 1) != 0) return failure(bgm, Mix_GetError());
         // Every text, imaged once; after the music starts, so that it adds nothing to the
         // picture's lead.
@@ -339,10 +390,23 @@ std::string load_and_start(AppContext& app, LoopState& state, Assets& assets, co
 
 }  // namespace
 
+void set_program_name(const char* name) { program_name = name; }
+
+// The line printed for a failure: the only place that names the program.
+std::string error_line(const std::string& failed) { return std::string(program_name) + ": " + failed; }
+
 std::string start_up(AppContext& app, LoopState& state, Assets& assets, const WindowRequest& request,
                      std::optional<double> start_beat) {
-    const std::string failed = load_and_start(app, state, assets, request, start_beat);
-    return failed.empty() ? failed : error_line(failed);
+    std::string failed;
+    try {
+        failed = load_and_start(app, state, assets, request, start_beat);
+    } catch (const std::bad_alloc&) {
+        // Anywhere in start-up (a file read, a decoded picture, an imaged text): one line, not an abort.
+        failed = "start-up: out of memory";
+    } catch (const std::exception& e) {
+        failed = failure("start-up", e.what());
+    }
+    return failed.empty() ? failed : error_line(with_real_paths(failed));
 }
 
 void shut_down(AppContext& app, Assets& assets) {
@@ -404,8 +468,33 @@ void toggle_full_screen(AppContext& app) {
     SDL_ShowCursor(app.full_screen ? SDL_DISABLE : SDL_ENABLE);
 }
 
+namespace {
+
+std::string farewell_text(const LoopState& state) {
+    return std::string(zuno_end_caption) + '\n' + format_beat_list(state.mus_beat_sync) + '\n';
+}
+
+// The farewell, then `failed` (if any) as one line; shuts down. 0 only when all went well.
+int end_with_farewell(AppContext& app, LoopState& state, Assets& assets, const std::string& failed) {
+    stop_watchdog();
+    errno = 0;
+    const bool written = write_farewell(std::cout, state);
+    const int write_error = errno;
+    shut_down(app, assets);
+    if (written && failed.empty()) return 0;
+    // Closed, full or a pipe nobody reads: the farewell is lost, and the status says so.
+    const char* reason = write_error != 0 ? std::strerror(write_error) : "write error";
+    std::cerr << error_line(written ? failed : failure("standard output", reason)) << std::endl;
+    return 1;
+}
+
+}  // namespace
+
 int run_loop(AppContext& app, LoopState& state, Assets& assets) {
     std::vector<SDL_Event> events;
+    MusicSync sync;
+    start_watchdog(app.window, farewell_text(state));
+    std::size_t taps = state.mus_beat_sync.size();
     for (;;) {
         events.clear();
         SDL_Event event;
@@ -416,6 +505,9 @@ int run_loop(AppContext& app, LoopState& state, Assets& assets) {
             }
             events.push_back(event);
         }
+        // The window destroyed under the intro, or another X error: the run ends here.
+        if (std::string failed = window_system_failure(); !failed.empty())
+            return end_with_farewell(app, state, assets, failed);
         // The window may have changed size since the last frame (resized, toggled, moved to
         // another screen); the picture is scaled to what it is now.
         SDL_GL_GetDrawableSize(app.window, &assets.pass.window_width, &assets.pass.window_height);
@@ -425,23 +517,27 @@ int run_loop(AppContext& app, LoopState& state, Assets& assets) {
             quit.type = SDL_QUIT;
             events.push_back(quit);
         }
+        const double clock_before = state.ts_start;
+        watchdog_frame_started();
         switch (run_frame(state, assets, SDL_GetTicks(), events)) {
-        case FrameOutcome::user_end: {
-            errno = 0;
-            const bool written = write_farewell(std::cout, state);
-            const int write_error = errno;
-            shut_down(app, assets);
-            if (written) return 0;
-            // Closed, full or a pipe nobody reads: the farewell is lost, and the status says so.
-            const char* reason = write_error != 0 ? std::strerror(write_error) : "write error";
-            std::cerr << error_line(failure("standard output", reason)) << std::endl;
-            return 1;
-        }
+        case FrameOutcome::user_end:
+            return end_with_farewell(app, state, assets, {});
         case FrameOutcome::sequence_end:
+            stop_watchdog();
             shut_down(app, assets);
             return 0;
         case FrameOutcome::running:
+            // The picture kept with the music (after a stop and continue, say); S's jumps are kept.
+            sync.skipped_ms += clock_before - state.ts_start;
+            if (app.music != nullptr && Mix_PlayingMusic() != 0)
+                state.ts_start += music_clock_correction(sync, static_cast<double>(SDL_GetTicks()),
+                                                         Mix_GetMusicPosition(app.music), state.ts_start);
             SDL_GL_SwapWindow(app.window);
+            watchdog_frame_finished();
+            if (state.mus_beat_sync.size() != taps) {
+                taps = state.mus_beat_sync.size();
+                watchdog_farewell(farewell_text(state));
+            }
             break;
         }
     }

@@ -52,9 +52,16 @@ struct AppContext {
     bool read_back = false;                          // the window is held at exactly 1920x1080
 };
 
+// The program that reports failures: "zuno-vesk-12" unless a tool that runs the intro's start-up
+// names itself here first.
+void set_program_name(const char* name);
+
+// The one line for a failure: the program's name, ": " and what failed with its reason.
+std::string error_line(const std::string& failed);
+
 // Start-up: window, music, fonts, texts, logo, program and the loop's first state, the music
 // started and the window shown. Returns an empty string, or the one line to print:
-// "zuno-vesk-12: " and the file or component that failed with the library's reason. A quit
+// the program's name (see set_program_name) and the file or component that failed with the library's reason. A quit
 // request (quit_requested) stops it early, before the window is shown, with an empty string.
 // No sound device is no failure: the show runs without sound and app.warning holds the line to
 // print (see AppContext::sound); a missing or damaged music file still is one.

@@ -222,7 +222,9 @@ TEST_F(WindowsRelease, MissingDataFileGivesOneLineAndStatusOne) {
     EXPECT_EQ(result.status, 1);
     const auto lines = lines_of(result.err);
     ASSERT_EQ(lines.size(), 1u) << result.err;
-    EXPECT_EQ(lines[0], "zuno-vesk-12: data/vcr.ttf: No such file or directory");
+    // Named by its real path, in the folder the program was started from elsewhere.
+    EXPECT_TRUE(lines[0].starts_with("zuno-vesk-12: ")) << lines[0];
+    EXPECT_TRUE(lines[0].ends_with("\\damaged\\data\\vcr.ttf: No such file or directory")) << lines[0];
     EXPECT_EQ(result.out, "");
 }
 

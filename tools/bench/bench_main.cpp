@@ -406,6 +406,7 @@ int finish_output() {
 
 int main(int argc, char** argv) {
     prepare_process();
+    set_program_name(tool);  // data errors from the intro's start-up are this tool's
     BenchOptions o;
     if (const auto status = parse_bench_args(argc, argv, o)) return *status;
     std::string error;

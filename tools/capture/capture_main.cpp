@@ -468,6 +468,7 @@ std::filesystem::path data_home() {
 int main(int argc, char** argv) {
     // Also makes a dead encoder show as a failed write, not as a signal.
     prepare_process();
+    set_program_name(tool);  // data errors from the intro's start-up are this tool's
     const std::vector<std::string> args(argv + 1, argv + argc);
     CaptureOptions options;
     std::string error;

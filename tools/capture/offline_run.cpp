@@ -51,7 +51,7 @@ bool start_offline(AppContext& app, LoopState& state, Assets& assets, bool with_
     if (without_window_system()) SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1);
     const std::string failure = start_up(app, state, assets);
     if (failure.empty() && app.window_shown) return true;
-    std::cerr << (failure.empty() ? "zuno-vesk-12: start-up interrupted" : failure) << '\n';
+    std::cerr << (failure.empty() ? error_line("start-up interrupted") : failure) << '\n';
     shut_down(app, assets);
     return false;
 }

@@ -36,6 +36,7 @@ void draw_logo_composition(const Assets& assets) {
 
 int main(int argc, char** argv) {
     const std::string directory = argc > 1 ? argv[1] : "/tmp";
+    set_program_name("zuno-logo-preview");
     AppContext app;
     LoopState state;
     Assets assets;

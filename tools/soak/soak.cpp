@@ -46,6 +46,7 @@ double mean(const std::vector<double>& values, std::size_t from, std::size_t cou
 int main(int argc, char** argv) {
     const long frame_limit = argc > 1 ? std::atol(argv[1]) : -1;
     ::setenv("SDL_AUDIODRIVER", "dummy", 0);
+    set_program_name("zuno-soak");
 
     AppContext app;
     LoopState state;

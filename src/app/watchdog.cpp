@@ -1,0 +1,241 @@
+#include "app/watchdog.hpp"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <iterator>
+#include <mutex>
+#include <thread>
+
+#include <SDL_syswm.h>
+
+#ifdef _WIN32
+#include <io.h>
+#define write_fd _write
+#define end_process _exit
+#else
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <unistd.h>
+#define write_fd ::write
+#define end_process ::_exit
+#endif
+
+#include "app/platform.hpp"
+#include "app/startup.hpp"
+
+namespace {
+
+std::mutex guard;                  // the farewell, and who ends the run
+std::condition_variable wake;
+std::string farewell_now;          // the farewell as the last finished frame left it
+bool stopping = false;             // the loop ends the run itself
+bool ending = false;               // the watchdog (or a lost connection) ends it
+std::thread thread;
+std::atomic<bool> in_frame{false};
+std::atomic<long long> frame_started_ms{0};
+
+long long now_ms() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+bool write_all(int fd, const std::string& text) {
+    const char* p = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        const auto n = write_fd(fd, p, static_cast<unsigned>(left));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Ends the process with the farewell, unless the loop is ending the run itself. With a reason:
+// one line saying it, and status 1. Without (the viewer asked to end the run): status 0, as the
+// loop's own ending, or one line and status 1 when the farewell is lost.
+void end_run(const std::string& reason) {
+    std::string farewell;
+    {
+        std::lock_guard<std::mutex> lock(guard);
+        if (stopping || ending) return;
+        ending = true;
+        farewell = farewell_now;
+    }
+    errno = 0;
+    const bool written = write_all(1, farewell);
+    const int write_error = errno;
+    if (written && reason.empty()) end_process(0);
+    std::string line = reason;
+    if (!written) {
+        const std::string lost =
+            "standard output: " + std::string(write_error != 0 ? std::strerror(write_error) : "write error");
+        line = line.empty() ? lost : line + "; the farewell was lost (" + lost + ")";
+    }
+    write_all(2, error_line(line) + "\n");
+    end_process(1);
+}
+
+std::atomic<bool> window_destroyed{false};  // seen by the watchdog's connection
+
+#ifndef _WIN32
+std::atomic<int> x_error_code{0};
+std::atomic<int> x_error_request{0};
+
+int note_x_error(Display*, XErrorEvent* event) {
+    int none = 0;
+    if (x_error_code.compare_exchange_strong(none, event->error_code)) x_error_request = event->request_code;
+    return 0;
+}
+
+int lost_x_connection(Display*) {
+    end_run("window system: the connection to the X server was lost");
+    // The loop had already ended the run: nothing more to say.
+    end_process(1);
+}
+
+struct SecondConnection {
+    Display* display = nullptr;
+    Window window = 0;
+};
+
+// Key presses and the end of the window, seen without the main connection.
+SecondConnection open_second_connection(SDL_Window* window) {
+    SecondConnection second;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return second;
+    second.display = XOpenDisplay(DisplayString(info.info.x11.display));
+    if (second.display == nullptr) return second;
+    second.window = info.info.x11.window;
+    XSelectInput(second.display, second.window, KeyPressMask | StructureNotifyMask);
+    XFlush(second.display);
+    return second;
+}
+
+// True once Escape was pressed in the window or the window is gone.
+bool asked_to_end(SecondConnection& second) {
+    bool asked = false;
+    while (second.display != nullptr && XPending(second.display) > 0) {
+        XEvent event;
+        XNextEvent(second.display, &event);
+        if (event.type == KeyPress && XLookupKeysym(&event.xkey, 0) == XK_Escape) asked = true;
+        if (event.type == DestroyNotify && event.xdestroywindow.window == second.window) {
+            window_destroyed = true;
+            asked = true;
+        }
+    }
+    return asked;
+}
+
+// The core protocol's error names, so that no X library call is needed to say which one came:
+// the main connection may be in use by a stuck loop.
+const char* x_error_name(int code) {
+    static constexpr const char* names[] = {"Success",  "BadRequest", "BadValue",  "BadWindow",      "BadPixmap",
+                                            "BadAtom",  "BadCursor",  "BadFont",   "BadMatch",       "BadDrawable",
+                                            "BadAccess", "BadAlloc",  "BadColor",  "BadGC",          "BadIDChoice",
+                                            "BadName",  "BadLength",  "BadImplementation"};
+    return code >= 0 && code < static_cast<int>(std::size(names)) ? names[code] : "an extension's error";
+}
+
+void close_second_connection(SecondConnection& second) {
+    if (second.display != nullptr) XCloseDisplay(second.display);
+    second.display = nullptr;
+}
+#else
+struct SecondConnection {};
+SecondConnection open_second_connection(SDL_Window*) { return {}; }
+bool asked_to_end(SecondConnection&) { return false; }
+void close_second_connection(SecondConnection&) {}
+#endif
+
+void watch(SecondConnection second) {
+    long long asked_at = -1;
+    std::unique_lock<std::mutex> lock(guard);
+    while (!stopping) {
+        wake.wait_for(lock, std::chrono::milliseconds(100));
+        if (stopping) break;
+        lock.unlock();
+        const long long now = now_ms();
+        if (asked_to_end(second) || quit_requested()) {
+            if (asked_at < 0) asked_at = now;
+        }
+        if (asked_at >= 0 && now - asked_at > quit_grace_ms) {
+            // The loop did not take the request in time: it is stuck in a frame. A window gone
+            // under it is a failure of the window system's; a quit request is the viewer's.
+            close_second_connection(second);
+            end_run(window_system_failure());
+        } else if (in_frame && now - frame_started_ms > frame_limit_ms) {
+            close_second_connection(second);
+            end_run("OpenGL: a frame did not finish within " + std::to_string(frame_limit_ms / 1000) +
+                    " s; ended without it");
+        }
+        lock.lock();
+    }
+    lock.unlock();
+    close_second_connection(second);
+}
+
+}  // namespace
+
+void watch_window_system(SDL_Window* window) {
+#ifndef _WIN32
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+    x_error_code = 0;
+    XSetErrorHandler(note_x_error);
+    XSetIOErrorHandler(lost_x_connection);
+#else
+    (void)window;
+#endif
+}
+
+std::string window_system_failure() {
+    const char* destroyed = "the window was destroyed by another program";
+#ifndef _WIN32
+    const int code = x_error_code;
+    if (code != 0)
+        return "window system: X error " + std::string(x_error_name(code)) + " in request " +
+               std::to_string(x_error_request.load()) + (window_destroyed ? std::string("; ") + destroyed : "");
+#endif
+    return window_destroyed ? std::string("window system: ") + destroyed : std::string();
+}
+
+void start_watchdog(SDL_Window* window, const std::string& farewell) {
+    {
+        std::lock_guard<std::mutex> lock(guard);
+        farewell_now = farewell;
+        stopping = false;
+        ending = false;
+    }
+    in_frame = false;
+    thread = std::thread(watch, open_second_connection(window));
+}
+
+void watchdog_frame_started() {
+    frame_started_ms = now_ms();
+    in_frame = true;
+}
+
+void watchdog_frame_finished() { in_frame = false; }
+
+void watchdog_farewell(const std::string& farewell) {
+    std::lock_guard<std::mutex> lock(guard);
+    farewell_now = farewell;
+}
+
+void stop_watchdog() {
+    {
+        std::unique_lock<std::mutex> lock(guard);
+        // The watchdog is ending the process: it writes what there is to write.
+        while (ending) wake.wait(lock);
+        stopping = true;
+    }
+    wake.notify_all();
+    if (thread.joinable()) thread.join();
+}
