@@ -16,6 +16,11 @@ void prepare_process();
 // (a start under `ulimit -n 5` would otherwise fail deep in a library with a misleading message).
 std::string descriptor_shortage(int needed);
 
+// Empty when the process may map at least `needed` bytes of memory in all; otherwise the reason,
+// with the limit (ulimit -v or -d). Below a floor the GL driver's own allocations fail where it
+// does not check them.
+std::string memory_shortage(unsigned long long needed);
+
 // True once a quit request (SIGINT, SIGTERM, SIGHUP) has arrived since prepare_process.
 bool quit_requested();
 

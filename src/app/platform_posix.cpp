@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -55,6 +56,18 @@ void prepare_process() {
 }
 
 bool quit_requested() { return quit_signal != 0; }
+
+std::string memory_shortage(unsigned long long needed) {
+    const std::pair<int, const char*> limits[] = {{RLIMIT_AS, "address space (ulimit -v)"},
+                                                  {RLIMIT_DATA, "data (ulimit -d)"}};
+    for (const auto& [resource, name] : limits) {
+        struct rlimit limit {};
+        if (::getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= needed) continue;
+        return "the limit on " + std::string(name) + " is " + std::to_string(limit.rlim_cur >> 20) +
+               " MiB, and the window system, the GL and the picture need " + std::to_string(needed >> 20) + " MiB";
+    }
+    return {};
+}
 
 std::string descriptor_shortage(int needed) {
     std::vector<int> taken;

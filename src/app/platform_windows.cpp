@@ -44,6 +44,8 @@ bool is_installed_copy(const std::filesystem::path&) { return true; }
 
 std::string descriptor_shortage(int) { return {}; }
 
+std::string memory_shortage(unsigned long long) { return {}; }
+
 std::filesystem::path path_from_utf8(const std::string& utf8) {
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }

@@ -159,6 +159,11 @@ bool font_tables_complete(const std::vector<unsigned char>& bytes, std::string& 
 // sound servers and room to spare.
 constexpr int descriptors_needed = 8;
 
+// The address space a run needs at least: measured about 700 MiB to the first frame with the GL's
+// threads on two cores, and the GL driver crashing on its own failed allocations below 600 MiB;
+// rounded up for machines with more cores (a GL thread each).
+constexpr unsigned long long memory_needed = 1ull << 30;
+
 // SDL picks its offscreen or dummy driver by itself when no display answers; only a user who
 // named a driver in SDL_VIDEODRIVER gets one of those.
 std::string refuse_headless_driver(const WindowRequest& request) {
@@ -231,6 +236,8 @@ std::string load_and_start(AppContext& app, LoopState& state, Assets& assets, co
     // without them SDL would fall back on a driver with no display and say there is none.
     if (std::string shortage = descriptor_shortage(descriptors_needed); !shortage.empty())
         return failure("file descriptors", shortage);
+    // Under a tight memory limit the GL driver fails inside allocations it does not check.
+    if (std::string shortage = memory_shortage(memory_needed); !shortage.empty()) return failure("memory", shortage);
 
     // Window system and font library. With no display, the window-system libraries that SDL
     // tries in turn print their own notes; the one line returned is the report.
@@ -493,7 +500,11 @@ int end_with_farewell(AppContext& app, LoopState& state, Assets& assets, const s
 int run_loop(AppContext& app, LoopState& state, Assets& assets) {
     std::vector<SDL_Event> events;
     MusicSync sync;
-    start_watchdog(app.window, farewell_text(state));
+    if (std::string error = start_watchdog(app.window, farewell_text(state)); !error.empty()) {
+        shut_down(app, assets);
+        std::cerr << error_line(failure("watchdog thread", error)) << std::endl;
+        return 1;
+    }
     std::size_t taps = state.mus_beat_sync.size();
     for (;;) {
         events.clear();

@@ -206,7 +206,7 @@ std::string window_system_failure() {
     return window_destroyed ? std::string("window system: ") + destroyed : std::string();
 }
 
-void start_watchdog(SDL_Window* window, const std::string& farewell) {
+std::string start_watchdog(SDL_Window* window, const std::string& farewell) {
     {
         std::lock_guard<std::mutex> lock(guard);
         farewell_now = farewell;
@@ -214,7 +214,14 @@ void start_watchdog(SDL_Window* window, const std::string& farewell) {
         ending = false;
     }
     in_frame = false;
-    thread = std::thread(watch, open_second_connection(window));
+    SecondConnection second = open_second_connection(window);
+    try {
+        thread = std::thread(watch, second);
+    } catch (const std::exception& e) {
+        close_second_connection(second);
+        return e.what();
+    }
+    return {};
 }
 
 void watchdog_frame_started() {

@@ -29,7 +29,8 @@ std::string window_system_failure();
 
 // The watchdog, from the first frame to the end of the loop. The loop marks each frame's start and
 // end and hands over the farewell whenever it changes (a Space taps a beat).
-void start_watchdog(SDL_Window* window, const std::string& farewell);
+// Returns the reason when its thread cannot be started (no memory for it, say), else empty.
+std::string start_watchdog(SDL_Window* window, const std::string& farewell);
 void watchdog_frame_started();
 void watchdog_frame_finished();
 void watchdog_farewell(const std::string& farewell);
