@@ -158,16 +158,17 @@ std::vector<std::string> script(const std::string& body) { return {"sh", "-c", b
 std::vector<std::uint8_t> frame_bytes(std::size_t size) { return std::vector<std::uint8_t>(size, 7); }
 
 // An encoder that reads its frames, reports them and exits 0: every byte arrives, its report's
-// frame count is followed, and its exit is collected.
+// output time is followed (never backwards), and its exit is collected.
 TEST(Encoder, FeedsAWillingEncoderAndCollectsItsExit) {
     const fs::path dir = temp_dir();
     const fs::path got = dir / "got";
     Encoder encoder;
     std::string error;
-    // Reads 3 MB, says it has encoded 3 frames, exits.
+    // Reads 3 MB, reports the last packet it wrote (taking frames runs ahead of that), exits.
     ASSERT_TRUE(start_encoder(encoder,
                               script("head -c 3000000 > '" + got.string() +
-                                     "'; printf 'frame=3\\nprogress=end\\n' >&3; echo 'all done' >&2"),
+                                     "'; printf 'frame=9\\nout_time_us=100000\\nout_time_us=66666\\nprogress=end\\n' >&3; "
+                                     "echo 'all done' >&2"),
                               "", error))
         << error;
     const std::vector<std::uint8_t> frame = frame_bytes(1000000);
@@ -179,7 +180,7 @@ TEST(Encoder, FeedsAWillingEncoderAndCollectsItsExit) {
     EXPECT_EQ(exit.wait, EncoderWait::done);
     EXPECT_TRUE(exit.exited);
     EXPECT_EQ(exit.status, 0);
-    EXPECT_EQ(encoder.encoded, 3);
+    EXPECT_EQ(encoder.muxed_us, 100000);
     EXPECT_EQ(last_encoder_line(encoder), "all done");
     EXPECT_GE(ticks, 1);
     EXPECT_EQ(fs::file_size(got), 3000000u);

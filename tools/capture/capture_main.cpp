@@ -82,8 +82,9 @@ std::string clock_text(double seconds) {
 }
 
 // One progress line on stderr: rewritten in place on a terminal, every few seconds otherwise.
-// The rate is that of the frames finished (encoded or written) over the last half minute, so the
-// time left follows what the machine does now; it is shown once there is a rate to go by.
+// The rate is that of the frames finished (encoded into the video, or written) over the last half
+// minute, from the first one finished, so the time left follows what the machine does now; it is
+// shown once there are a few seconds to go by.
 struct Progress {
     long total = 0;
     bool quiet = false;
@@ -96,20 +97,23 @@ struct Progress {
     static constexpr double window_s = 30.0;
     static constexpr double first_estimate_s = 3.0;
 
-    void show(long done, bool last = false) {
+    // `ahead`: frames beyond `done` already in the works (taken in by the encoder), which leave
+    // less to do than `done` alone says.
+    void show(long done, bool last = false, long ahead = 0) {
         if (quiet) return;
         const double now = std::chrono::duration<double>(Clock::now() - start).count();
-        if (samples.empty() || samples.back().second != done) samples.emplace_back(now, done);
+        // The rate counts from the first frame finished: before it, an encoder fills its look-ahead.
+        if (done > 0 && (samples.empty() || samples.back().second != done)) samples.emplace_back(now, done);
         while (samples.size() > 2 && now - samples[1].first >= window_s) samples.pop_front();
         if (!last && now - last_shown < (terminal ? 0.25 : 5.0)) return;
         last_shown = now;
         std::string rate = "-- fps", left = "time left: measuring";
-        const double span = now - samples.front().first;
-        const long frames = done - samples.front().second;
+        const double span = samples.empty() ? 0.0 : now - samples.front().first;
+        const long frames = samples.empty() ? 0 : done - samples.front().second;
         if (span >= first_estimate_s && frames > 0) {
             const double fps = frames / span;
             rate = format_fixed(fps, 1) + " fps";
-            left = clock_text((total - done) / fps) + " left";
+            left = clock_text(static_cast<double>(std::max(0L, total - done - ahead)) / fps) + " left";
         }
         if (last) {
             if (done > 0 && now > 0) rate = format_fixed(done / now, 1) + " fps";
@@ -337,13 +341,15 @@ int capture_sequence(const CaptureOptions& options, LoopState& state, const Asse
                              ? SDL_CreateThread(write_frames, "frame writer", &job)
                              : nullptr;
     if (writer == nullptr) return fail(std::string("cannot start the frame writer: ") + SDL_GetError());
-    // Frames finished: encoded by ffmpeg (not only handed to it: it holds dozens while it looks
-    // ahead), or written as PNG files.
+    // Frames finished: encoded and written into the video by ffmpeg (not only handed to it: it
+    // holds dozens while it looks ahead), or written as PNG files.
     auto finished = [&]() -> long {
-        if (mp4) return encoder.encoded;
+        if (mp4) return std::min(stop - first, static_cast<long>(encoder.muxed_us * fps / 1000000));
         Hold hold(queue.lock);
         return queue.written;
     };
+    // Frames the encoder holds beyond those finished: the time left counts them as under way.
+    auto in_the_works = [&](long done) -> long { return mp4 ? std::max(0L, encoder.taken - done) : 0L; };
     Progress progress;
     progress.total = stop - first;
     progress.quiet = options.quiet;
@@ -374,7 +380,8 @@ int capture_sequence(const CaptureOptions& options, LoopState& state, const Asse
             queue.frames.push_back(std::move(frame));
             SDL_CondBroadcast(queue.changed);
         }
-        progress.show(finished());
+        const long done = finished();
+        progress.show(done, false, in_the_works(done));
     }
     // The frames still queued are written (or the writer gives up) before the encoder finishes.
     long written = 0;
@@ -384,15 +391,16 @@ int capture_sequence(const CaptureOptions& options, LoopState& state, const Asse
         queue.closed = true;
         SDL_CondBroadcast(queue.changed);
     }
-    for (bool done = false; !done;) {
+    for (bool writer_done = false; !writer_done;) {
         {
             Hold hold(queue.lock);
             if (!queue.finished) SDL_CondWaitTimeout(queue.changed, queue.lock, 100);
-            done = queue.finished;
+            writer_done = queue.finished;
             written = queue.written;
             failed = queue.failed;
         }
-        progress.show(finished());
+        const long done = finished();
+        progress.show(done, false, in_the_works(done));
     }
     SDL_WaitThread(writer, nullptr);
     (void)ended_early;
@@ -409,7 +417,10 @@ int capture_sequence(const CaptureOptions& options, LoopState& state, const Asse
         progress.show(written, true);
         return 0;
     }
-    const EncoderExit exit = finish_encoder(encoder, timeout_ms, [&] { progress.show(finished()); });
+    const EncoderExit exit = finish_encoder(encoder, timeout_ms, [&] {
+        const long done = finished();
+        progress.show(done, false, in_the_works(done));
+    });
     if (quit_requested() || exit.wait == EncoderWait::interrupted) return fail(interrupted_line(options, written));
     if (exit.wait == EncoderWait::stalled)
         return fail("ffmpeg did not finish within " + std::to_string(options.encoder_timeout_s) +

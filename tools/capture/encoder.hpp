@@ -17,7 +17,8 @@ struct Encoder {
     int report = -1;         // reading end of its progress report (-progress pipe:3), non-blocking
     std::string said;        // the end of what it printed on standard error (a few KiB at most)
     std::string report_line; // the report's unfinished line
-    std::atomic<long> encoded{0};  // frames it has encoded, from its report
+    std::atomic<long long> muxed_us{0};  // time of the last packet written to the file, from its report
+    std::atomic<long> taken{0};          // frames it has taken in, from its report
     std::string watched;     // the file it writes: growth counts as progress while it finishes
 };
 
@@ -41,7 +42,8 @@ std::string encoder_missing();
 
 // Starts args[0] (ffmpeg) with args; false and the reason when it cannot be started. `watched`
 // is the file it will write. Its descriptor 3 is a pipe read as its progress report: give it
-// "-progress pipe:3" to have `encoded` follow its work.
+// "-progress pipe:3" to have `muxed_us` and `taken` follow its work (frames encoded and written,
+// and frames taken in: an encoder holds dozens of frames between the two while it looks ahead).
 bool start_encoder(Encoder& encoder, const std::vector<std::string>& args, const std::string& watched,
                    std::string& error);
 

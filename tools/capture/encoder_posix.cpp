@@ -70,8 +70,9 @@ void drain(int& fd, std::string& kept, std::size_t cap) {
     }
 }
 
-// Reads what the encoder's progress report holds: blocks of key=value lines, "frame=N" the
-// frames it has encoded.
+// Reads what the encoder's progress report holds: blocks of key=value lines, "out_time_us=T" the
+// time of the last packet written to the file ("frame=N" counts the frames taken in, ahead of that
+// by the encoder's look-ahead).
 void read_report(Encoder& encoder) {
     std::string text;
     drain(encoder.report, text, 64 * 1024);
@@ -82,7 +83,11 @@ void read_report(Encoder& encoder) {
         encoder.report_line.erase(0, end + 1);
         if (line.rfind("frame=", 0) == 0) {
             const long frames = std::atol(line.c_str() + 6);
-            if (frames > encoder.encoded) encoder.encoded = frames;
+            if (frames > encoder.taken) encoder.taken = frames;
+        }
+        if (line.rfind("out_time_us=", 0) == 0) {
+            const long long us = std::atoll(line.c_str() + 12);
+            if (us > encoder.muxed_us) encoder.muxed_us = us;
         }
     }
     // A line never ends: keep only its start.
@@ -223,7 +228,8 @@ bool start_encoder(Encoder& encoder, const std::vector<std::string>& args, const
     encoder.report = report[0];
     encoder.said.clear();
     encoder.report_line.clear();
-    encoder.encoded = 0;
+    encoder.muxed_us = 0;
+    encoder.taken = 0;
     encoder.watched = watched;
     for (int fd : {encoder.input, encoder.messages, encoder.report}) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     return true;
@@ -260,7 +266,7 @@ EncoderExit finish_encoder(Encoder& encoder, int timeout_ms, const std::function
     const pid_t pid = static_cast<pid_t>(encoder.process);
     Clock::time_point last_progress = Clock::now();
     FileMark mark = mark_of(encoder.watched);
-    long encoded = encoder.encoded;
+    long long muxed = encoder.muxed_us;
     for (;;) {
         if (tick) tick();
         int status = 0;
@@ -284,8 +290,8 @@ EncoderExit finish_encoder(Encoder& encoder, int timeout_ms, const std::function
         }
         // Encoding the frames it holds and moving the index to the front of a long video take a
         // while: frames encoded and the file changing are progress.
-        if (const FileMark now = mark_of(encoder.watched); !(now == mark) || encoder.encoded != encoded) {
-            encoded = encoder.encoded;
+        if (const FileMark now = mark_of(encoder.watched); !(now == mark) || encoder.muxed_us != muxed) {
+            muxed = encoder.muxed_us;
             mark = now;
             last_progress = Clock::now();
         }
