@@ -155,7 +155,7 @@ TEST(Ball, WindowAndPathOnTheRawBeat) {
         glPushMatrix();
         load_ball_box();
         glBindTexture(GL_TEXTURE_2D, 0);
-        const auto primitives = capture_feedback([&] { draw_ball(beat_at(c.beat)); });
+        const auto primitives = capture_feedback([&] { draw_cue(Cue::ball, state_at(c.beat)); });
         GLint depth_of_stack = 0;
         glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth_of_stack);
         glPopMatrix();
@@ -188,7 +188,7 @@ TEST(Ball, SpinsThirtyTwoDegreesPerBeatAboutItsTippedPole) {
     auto spin_marker = [](double beat, FeedbackVertex& axis) {
         glPushMatrix();
         load_ball_box();
-        const auto primitives = capture_feedback([&] { draw_ball(beat_at(beat)); });
+        const auto primitives = capture_feedback([&] { draw_cue(Cue::ball, state_at(beat)); });
         glPopMatrix();
         EXPECT_EQ(primitives.size(), 400u);
         const FeedbackVertex c = centre_of(primitives);
@@ -226,12 +226,12 @@ TEST(Ball, SpinsThirtyTwoDegreesPerBeatAboutItsTippedPole) {
 TEST(Ball, DepthTestShowsTheFrontFacesOnly) {
     Harness& h = started_intro();
     ASSERT_EQ(h.error, "");
-    const BeatState beat = beat_at(250.3);
-    const auto triangles = capture_feedback([&] { draw_ball(beat); }, true);
+    const LoopState state = state_at(250.3);
+    const auto triangles = capture_feedback([&] { draw_cue(Cue::ball, state); }, true);
     ASSERT_EQ(triangles.size(), 400u);
 
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    draw_ball(beat);
+    draw_cue(Cue::ball, state);
     EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
     const RgbaImage image = read_back_buffer();
 

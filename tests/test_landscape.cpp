@@ -57,13 +57,13 @@ std::string kind_runs(const std::vector<FeedbackPrimitive>& primitives) {
 void load_landscape_box() { load_box_view(-50.0, 70.0, -34.0, 34.0, 100.0); }
 
 std::vector<FeedbackPrimitive> capture_landscape(const BeatState& beat, double field_scroll) {
-    ScrollerTrack lower = make_lower_track();
-    ScrollerTrack upper = make_upper_track();
+    LoopState state;
+    state.beat = beat;
+    state.field_scroll = field_scroll;
     glBindTexture(GL_TEXTURE_2D, 0);
     glPushMatrix();
     load_landscape_box();
-    const Assets& a = started_intro().assets;
-    auto primitives = capture_feedback([&] { draw_landscape(beat, field_scroll, lower, upper, a.text, a.logo_tex); });
+    auto primitives = capture_feedback([&] { draw_cue(Cue::landscape, state); });
     glPopMatrix();
     return primitives;
 }
@@ -262,11 +262,12 @@ TEST(Landscape, FloorOutlineAndLogoPlacement) {
 TEST(Landscape, HorizonLineIsFourPixelsOfPlainMagenta) {
     Harness& h = started_intro();
     ASSERT_EQ(h.error, "");
-    ScrollerTrack lower = make_lower_track(), upper = make_upper_track();
+    LoopState state = state_at(70.0);
+    state.field_scroll = -15.0;
     glBindTexture(GL_TEXTURE_2D, 0);
     glLineWidth(9.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    draw_landscape(beat_at(70.0), -15.0, lower, upper, h.assets.text, h.assets.logo_tex);
+    draw_cue(Cue::landscape, state);
     const RgbaImage image = read_back_buffer();
     // Columns clear of mountains, logo and outline; 0.8 and -0.8 units from the centre at z = 0.
     for (const int x : {960 - 208, 960 + 208}) {

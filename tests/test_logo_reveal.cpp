@@ -25,10 +25,12 @@ bool near_point(const FeedbackVertex& v, Point3 p) {
 
 // Feedback of one reveal frame under a box view large enough for the whole path of the outline.
 std::vector<FeedbackPrimitive> capture_reveal(const BeatState& beat) {
+    LoopState state;
+    state.beat = beat;
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
     load_box_view(-8.0, 8.0, -8.0, 8.0, 8.0);
-    auto primitives = capture_feedback([&] { draw_logo_reveal(beat); });
+    auto primitives = capture_feedback([&] { draw_cue(Cue::logo_reveal, state); });
     glPopMatrix();
     return primitives;
 }
@@ -90,14 +92,14 @@ TEST(LogoReveal, HiddenAtTheStartAndOnScreenAtTheEnd) {
     glClearColor(0, 0, 0, 0);
 
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    draw_logo_reveal(beat_at(26.0));
+    draw_cue(Cue::logo_reveal, state_at(26.0));
     const RgbaImage start = read_back_buffer();
     std::size_t lit = 0;
     for (std::size_t i = 0; i < start.pixels.size(); i += 4) lit += start.pixels[i] + start.pixels[i + 1] + start.pixels[i + 2] > 0;
     EXPECT_EQ(lit, 0u);
 
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    draw_logo_reveal(beat_at(56.5));
+    draw_cue(Cue::logo_reveal, state_at(56.5));
     GLdouble modelview[16], projection[16];
     GLint viewport[4];
     glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
@@ -132,10 +134,10 @@ TEST(LogoReveal, WindowsOfTheRevealAndTheFlash) {
     for (const Window& c : cases) {
         SCOPED_TRACE(c.beat);
         EXPECT_EQ(capture_reveal(beat_at(c.beat)).size(), c.reveal ? 3u : 0u);
-        double flash_screen = 1.0;
-        fade_flash(flash_screen, beat_at(c.beat));
-        const auto flash = capture_feedback([&] { draw_flash(beat_at(c.beat), flash_screen); });
-        EXPECT_EQ(flash_screen, c.flash ? 0.9 : 1.0);
+        LoopState state = state_at(c.beat);
+        fade_flash(state.flash_screen, state.beat);
+        const auto flash = capture_feedback([&] { draw_cue(Cue::flash, state); });
+        EXPECT_EQ(state.flash_screen, c.flash ? 0.9 : 1.0);
         EXPECT_EQ(of_kind(flash, GL_POLYGON_TOKEN).empty(), !c.flash);
     }
 }
@@ -167,8 +169,10 @@ TEST(LogoReveal, FlashFadesOverNineFramesThenHolds) {
     for (double alpha : expected) {
         SCOPED_TRACE(frame++);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        fade_flash(flash_screen, beat_at(57.0));
-        draw_flash(beat_at(57.0), flash_screen);
+        LoopState state = state_at(57.0);
+        fade_flash(flash_screen, state.beat);
+        state.flash_screen = flash_screen;
+        draw_cue(Cue::flash, state);
         EXPECT_EQ(flash_screen, alpha);
         EXPECT_TRUE(glIsEnabled(GL_BLEND));
         const RgbaImage picture = read_back_buffer();

@@ -51,6 +51,9 @@ void clear_black() {
 
 bool is_white(Rgba p) { return p.r == 255 && p.g == 255 && p.b == 255; }
 bool is_black(Rgba p) { return p.r == 0 && p.g == 0 && p.b == 0; }
+// Hard glyph edges: the alpha test as the landscape row switches it on for the scrollers.
+void landscape_switches_on() { apply_lasting_switches(timeline_row(Cue::landscape).switches_on, false); }
+
 
 // What the alpha test leaves of columns [from, width) of the message: white where coverage >= 128.
 struct Expected {
@@ -177,6 +180,7 @@ TEST(Scroller, DrawsTheMessageFromItsOffsetAtTheFixedRasterHeight) {
     ASSERT_EQ(h.error, "");
     // Under the base transform alone, so that the whole block is on screen.
     const std::string text = "Zuno Vesk 12";
+    landscape_switches_on();
     const int width = text_width(text);
     for (int offset : {0, 1, 37, width - 30}) {
         SCOPED_TRACE("offset " + std::to_string(offset));
@@ -195,6 +199,7 @@ TEST(Scroller, TracksStartAtTheLeftEdgeAndVanishALittleFurtherLeft) {
     ASSERT_EQ(h.error, "");
     struct Case {
         ScrollerTrack track;
+    landscape_switches_on();
         double tx;
         bool visible;
     };
@@ -306,6 +311,7 @@ TEST(Scroller, KeptImagesAreTheRenderedMessagesPixelForPixel) {
     for (const ScrollerTrack& track : {make_lower_track(), make_upper_track()}) {
         for (std::size_t i = 0; i < track.messages->size(); ++i) {
             SCOPED_TRACE((track.messages == &scroll_text ? "lower " : "upper ") + std::to_string(i));
+    landscape_switches_on();
             const RgbaImage fresh = see_through((*track.messages)[i]);
             const MessageImages& kept = images_of(track);
             EXPECT_EQ(kept.width[i], fresh.width);

@@ -613,21 +613,18 @@ bool draws_anything(const std::function<void()>& draw) {
 TEST(Soundtrack, CueTableMatchesWherePictureCuts) {
     Harness& h = started_intro();
     ASSERT_EQ(h.error, "");
-    ScrollerTrack lower = make_lower_track(), upper = make_upper_track();
-    const TextImages& text = h.assets.text;
-    const auto tape_screen = [&](double b) { return draws_anything([&] { draw_tape_boot(beat_at(b), text); }); };
-    const auto title_cards = [&](double b) { return draws_anything([&] { draw_title_cards(beat_at(b), text); }); };
-    const auto logo_reveal = [](double b) { return draws_anything([&] { draw_logo_reveal(beat_at(b)); }); };
+    const auto drawn = [](Cue cue, double b) { return draws_anything([&] { draw_cue(cue, state_at(b)); }); };
+    const auto tape_screen = [&](double b) { return drawn(Cue::tape_boot, b); };
+    const auto title_cards = [&](double b) { return drawn(Cue::title_cards, b); };
+    const auto logo_reveal = [&](double b) { return drawn(Cue::logo_reveal, b); };
     const auto flash = [](double b) {
-        double flash_screen = 1.0;
-        fade_flash(flash_screen, beat_at(b));
-        const bool drawn = draws_anything([&] { draw_flash(beat_at(b), flash_screen); });
-        return drawn && flash_screen < 1.0;
+        LoopState state = state_at(b);
+        fade_flash(state.flash_screen, state.beat);
+        const bool drawn = draws_anything([&] { draw_cue(Cue::flash, state); });
+        return drawn && state.flash_screen < 1.0;
     };
-    const auto landscape = [&](double b) {
-        return draws_anything([&] { draw_landscape(beat_at(b), -15.0, lower, upper, text, h.assets.logo_tex); });
-    };
-    const auto ball = [](double b) { return draws_anything([&] { draw_ball(beat_at(b)); }); };
+    const auto landscape = [&](double b) { return drawn(Cue::landscape, b); };
+    const auto ball = [&](double b) { return drawn(Cue::ball, b); };
     const auto pulse = [](double b) { return flash_beat_for(beat_at(b)) > 0.0; };
     const auto ended = [](double b) { return rounded_beat(b) >= end_beat; };
     const auto distorted = [&](double b) {

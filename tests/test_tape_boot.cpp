@@ -82,10 +82,8 @@ RgbaImage draw_boot_frame(double current_beat) {
     glBindTexture(GL_TEXTURE_2D, 0);  // as the tape pass leaves it at the end of every frame
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    const BeatState beat = beat_at(current_beat);
-    const TextImages& text = started_intro().assets.text;
-    draw_tape_boot(beat, text);
-    draw_title_cards(beat, text);
+    const LoopState state = state_at(current_beat);
+    for (Cue cue : {Cue::tape_boot, Cue::play_legend, Cue::title_cards}) draw_cue(cue, state);
     return read_back_buffer();
 }
 

@@ -170,8 +170,8 @@ TEST(TextImage, AlphaTestAtOneHalfKeepsCoverage128AndDropsCoverage127) {
     Harness& h = started_intro();
     ASSERT_EQ(h.error, "");
     EXPECT_FALSE(glIsEnabled(GL_ALPHA_TEST));
-    // A scroller call switches the alpha test on, even one whose message has run out.
-    EXPECT_EQ(draw_scroller(0.0, 0.6, 0.0, RgbaImage{}, 0), 0);
+    // The landscape row switches the alpha test on in its first frame, before the scrollers draw.
+    EXPECT_TRUE(draw_cue(Cue::landscape, state_at(57.2)));
     EXPECT_TRUE(glIsEnabled(GL_ALPHA_TEST));
     GLint func = 0;
     GLfloat ref = 0;

@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/timeline.hpp"
+#include "core/gl.hpp"
+#include "support/feedback.hpp"
 #include "support/harness.hpp"
 
 namespace {
@@ -53,9 +56,71 @@ TEST(Timeline, EveryCueHasARowAndTheScenesComeFirstInDrawingOrder) {
     std::string drawn;
     bool rules_started = false;
     for (const TimelineRow& row : timeline) {
-        if (!row.drawn) rules_started = true;
-        EXPECT_FALSE(row.drawn && rules_started) << row.name << " is drawn but listed among the rules";
-        if (row.drawn) drawn += std::string(drawn.empty() ? "" : " ") + row.name;
+        const bool is_scene = row.draw != nullptr;
+        if (!is_scene) rules_started = true;
+        EXPECT_FALSE(is_scene && rules_started) << row.name << " is drawn but listed among the rules";
+        if (is_scene) drawn += std::string(drawn.empty() ? "" : " ") + row.name;
     }
     EXPECT_EQ(drawn, "tape_boot play_legend title_cards logo_reveal flash landscape ball");
+}
+
+// Progress through a row runs from its first edge: on the raw beat for raw windows, over the
+// whole beats of a rounded one, and stays 0 in a window with no end.
+TEST(Timeline, ProgressRunsFromTheRowsFirstEdge) {
+    struct Case {
+        Cue cue;
+        double beat, progress;
+    };
+    const Case cases[] = {
+        {Cue::ball, 217.0, 0.0},          {Cue::ball, 248.5, 0.5},           {Cue::ball, 279.99, 62.99 / 63.0},
+        {Cue::logo_reveal, 26.0, 0.0},    {Cue::logo_reveal, 25.5, -0.5 / 31}, {Cue::logo_reveal, 41.5, 0.5},
+        {Cue::logo_reveal, 56.5, 30.5 / 31}, {Cue::landscape, 100.0, 0.0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_DOUBLE_EQ(window_progress(timeline_row(c.cue).window, beat_at(c.beat)), c.progress)
+            << timeline_row(c.cue).name << " at " << c.beat;
+    }
+}
+
+// What draw_scenes emits is each holding row's drawing, one after the other in the table's
+// order, and nothing else: where rows overlap, the later one draws over the earlier.
+TEST(Timeline, FrameDrawsTheHoldingRowsInTheTablesOrder) {
+    Harness& h = started_intro();
+    ASSERT_EQ(h.error, "");
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    load_box_view(-12.0, 12.0, -12.0, 12.0, 60.0);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    struct Case {
+        double beat;
+        int rows;  // that hold and draw
+    };
+    const Case cases[] = {{0.2, 1}, {4.0, 2}, {10.0, 2}, {40.0, 1}, {57.0, 1}, {57.3, 2}, {120.0, 1}, {240.0, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.beat);
+        LoopState state = state_at(c.beat);
+        state.flash_screen = 0.6;
+        const auto whole = capture_feedback([&] { draw_scenes(state, h.assets); });
+        std::vector<FeedbackPrimitive> row_by_row;
+        int rows_holding = 0;
+        for (const TimelineRow& row : timeline) {
+            bool drew = false;
+            const auto part = capture_feedback([&] { drew = draw_row(row, state, h.assets); });
+            EXPECT_EQ(drew, !part.empty()) << row.name;
+            if (drew) ++rows_holding;
+            row_by_row.insert(row_by_row.end(), part.begin(), part.end());
+        }
+        EXPECT_EQ(rows_holding, c.rows);
+        ASSERT_EQ(whole.size(), row_by_row.size());
+        for (std::size_t i = 0; i < whole.size(); ++i) {
+            ASSERT_EQ(whole[i].kind, row_by_row[i].kind) << "primitive " << i;
+            ASSERT_EQ(whole[i].vertices.size(), row_by_row[i].vertices.size()) << "primitive " << i;
+            for (std::size_t k = 0; k < whole[i].vertices.size(); ++k) {
+                EXPECT_FLOAT_EQ(whole[i].vertices[k].x, row_by_row[i].vertices[k].x);
+                EXPECT_FLOAT_EQ(whole[i].vertices[k].y, row_by_row[i].vertices[k].y);
+                EXPECT_FLOAT_EQ(whole[i].vertices[k].r, row_by_row[i].vertices[k].r);
+            }
+        }
+    }
+    glPopMatrix();
 }

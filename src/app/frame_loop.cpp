@@ -5,10 +5,9 @@
 #include "core/gl.hpp"
 #include "core/timeline.hpp"
 #include "post/frame_targets.hpp"
-#include "scenes/ball.hpp"
 #include "scenes/landscape.hpp"
 #include "scenes/logo_reveal.hpp"
-#include "scenes/tape_boot.hpp"
+#include "scenes/scene_frame.hpp"
 
 bool handle_event(LoopState& state, const SDL_Event& event) {
     if (event.type == SDL_QUIT) return true;
@@ -53,37 +52,42 @@ FrameOutcome update_frame(LoopState& state, const Assets& assets, std::uint32_t 
     }
 
     state.switches_at_start = state.switches_at_end;
-    if (cue_holds(Cue::flash, beat)) state.switches_at_end.blend = true;
-    if (cue_holds(Cue::landscape, beat)) state.switches_at_end.alpha_test = true;
+    for (const TimelineRow& row : timeline) {
+        if (in_window(row.window, beat)) state.switches_at_end |= row.switches_on;
+    }
     return FrameOutcome::running;
 }
 
-void apply_lasting_switches(const LastingSwitches& switches) {
+void apply_lasting_switches(const LastingSwitches& switches, bool others_off) {
     if (switches.blend) {
         glEnable(GL_BLEND);
         glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    } else {
+    } else if (others_off) {
         glDisable(GL_BLEND);
     }
     if (switches.alpha_test) {
         glEnable(GL_ALPHA_TEST);
         glAlphaFunc(GL_GREATER, scroller_alpha_ref);
-    } else {
+    } else if (others_off) {
         glDisable(GL_ALPHA_TEST);
     }
-    glDisable(GL_DEPTH_TEST);
+    if (others_off) glDisable(GL_DEPTH_TEST);
+}
+
+bool draw_row(const TimelineRow& row, const LoopState& state, const Assets& assets) {
+    if (row.draw == nullptr || !in_window(row.window, state.beat)) return false;
+    // In the row's first frame its switches are not among the frame's starting ones yet: they go
+    // on here, just before the row draws (the flash quad of a first landscape frame at a low
+    // frame rate is still drawn without the alpha test). Later frames have them on from the start.
+    if (row.switches_on != LastingSwitches{}) apply_lasting_switches(row.switches_on, false);
+    row.draw(SceneFrame{state.beat, window_progress(row.window, state.beat), state.field_scroll, state.flash_screen,
+                        state.scroll_lower, state.scroll_upper, assets});
+    return true;
 }
 
 void draw_scenes(const LoopState& state, const Assets& assets) {
-    const BeatState& beat = state.beat;
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    // In the timeline's order.
-    draw_tape_boot(beat, assets.text);
-    draw_title_cards(beat, assets.text);
-    draw_logo_reveal(beat);
-    draw_flash(beat, state.flash_screen);
-    draw_landscape(beat, state.field_scroll, state.scroll_lower, state.scroll_upper, assets.text, assets.logo_tex);
-    draw_ball(beat);
+    for (const TimelineRow& row : timeline) draw_row(row, state, assets);
 }
 
 void draw_frame(const LoopState& state, const Assets& assets) {

@@ -11,24 +11,11 @@
 
 #include "core/assets.hpp"
 #include "core/beat_clock.hpp"
+#include "core/timeline.hpp"
 #include "core/types.hpp"
 #include "text/scroller.hpp"
 
 inline constexpr const char* zuno_end_caption = "ZUNO-VESK-12 @ VOR2019 - Thanks for watching!";
-
-// GL switches that an element turns on in the first frame that needs it and that then stay on
-// for the rest of the run. draw_frame applies them before it draws anything, in one place
-// (apply_lasting_switches), so a run stepped through with update_frame alone, as zuno-capture
-// and zuno-bench do, draws on exactly as a run drawn in full. The depth test never lasts: the
-// ball switches it on and off around itself.
-struct LastingSwitches {
-    // Switched on by the flash (draw_flashscreen) in its first frame. A jump with S across the
-    // whole flash window skips the flash, and blending then stays off for the rest of the run.
-    bool blend = false;
-    // Switched on by the scrollers (draw_scroller) in the first landscape frame.
-    bool alpha_test = false;
-    bool operator==(const LastingSwitches&) const = default;
-};
 
 // Everything one run keeps from frame to frame.
 struct LoopState {
@@ -41,8 +28,8 @@ struct LoopState {
     // This frame's time values; before the first frame, the clock's value at its zero. Space
     // records the value of the frame before the key was read.
     BeatState beat = compute_beat_state(0.0);
-    LastingSwitches switches_at_start;  // what the frames before this one switched on
-    LastingSwitches switches_at_end;    // the same with this frame's own elements
+    LastingSwitches switches_at_start;  // what the rows of the frames before this one switched on
+    LastingSwitches switches_at_end;    // the same with this frame's own rows
     bool operator==(const LoopState&) const = default;
 };
 
@@ -65,10 +52,17 @@ void draw_frame(const LoopState& state, const Assets& assets);
 FrameOutcome run_frame(LoopState& state, const Assets& assets, std::uint32_t ticks,
                        std::span<const SDL_Event> events);
 
-// The lasting switches as GL state: each on or off as the flags say.
-void apply_lasting_switches(const LastingSwitches& switches);
+// The lasting switches as GL state. With `others_off`, each is on or off as the flags say (the
+// start of a frame); without, those the flags name are switched on and the rest left as they are
+// (a row's own first frame). The only place that sets blending or the alpha test.
+void apply_lasting_switches(const LastingSwitches& switches, bool others_off = true);
 
-// Clears, then draws every scene of the timeline in its order; each draws only inside its row.
+// Draws one timeline row if it is a scene and its window holds at state.beat: first switches on
+// what the row switches on, then calls its draw function with the row's progress. Returns
+// whether it drew.
+bool draw_row(const TimelineRow& row, const LoopState& state, const Assets& assets);
+
+// Clears, then draws every drawn row of the timeline in its order (draw_row).
 void draw_scenes(const LoopState& state, const Assets& assets);
 
 // The event part of a frame alone. Returns true when the event ends the run.

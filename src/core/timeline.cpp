@@ -8,6 +8,13 @@ bool in_window(const BeatWindow& window, const BeatState& beat) {
     return window.last_included ? b <= window.last : b < window.last;
 }
 
+double window_progress(const BeatWindow& window, const BeatState& beat) {
+    if (window.last == beyond_the_end) return 0.0;
+    // A rounded window's last whole beat runs up to the next one.
+    const double end = window.scale == BeatScale::rounded && window.last_included ? window.last + 1.0 : window.last;
+    return (beat.current_beat - window.first) / (end - window.first);
+}
+
 bool cue_holds(Cue cue, const BeatState& beat) {
     for (const TimelineRow& row : timeline) {
         if (row.cue == cue && in_window(row.window, beat)) return true;

@@ -4,6 +4,7 @@
 
 #include "core/gl.hpp"
 #include "core/timeline.hpp"
+#include "scenes/scene_frame.hpp"
 
 void draw_amiga_bol() {
     const double pi = 3.14159;
@@ -40,10 +41,9 @@ void draw_amiga_bol() {
     glDisable(GL_DEPTH_TEST);
 }
 
-void draw_ball(const BeatState& beat) {
-    if (!cue_holds(Cue::ball, beat)) return;
-
-    const double scene_interp = (beat.current_beat - 217.0) / 63.0;
+void draw_ball(const SceneFrame& frame) {
+    const BeatState& beat = frame.beat;
+    const double scene_interp = frame.progress;
     glPushMatrix();
     glBindTexture(GL_TEXTURE_2D, 0);
     // Left to right across the window, bouncing once every two beats.

@@ -4,6 +4,7 @@
 #include "core/timeline.hpp"
 #include "geometry/landscape_shapes.hpp"
 #include "geometry/logo.hpp"
+#include "scenes/scene_frame.hpp"
 
 void advance_floor(double& field_scroll) {
     if (field_scroll >= -10.0)
@@ -12,23 +13,22 @@ void advance_floor(double& field_scroll) {
         field_scroll += 0.05;
 }
 
-void draw_landscape(const BeatState& beat, double field_scroll, const ScrollerTrack& lower,
-                    const ScrollerTrack& upper, const TextImages& text, const TextureInfo& logo) {
-    if (!cue_holds(Cue::landscape, beat)) return;
-
+void draw_landscape(const SceneFrame& frame) {
+    const BeatState& beat = frame.beat;
+    const TextImages& text = frame.assets.text;
     // The depth test stays off: each item simply overdraws the ones before it, so the scrollers
     // stand between the two mountain ranges and the logo in front of everything.
-    draw_landscape_backdrop(beat, field_scroll);
+    draw_landscape_backdrop(beat, frame.field_scroll);
 
     // Each track pushes, translates and pops on its own.
-    draw_scroller_track(lower, text.lower);
-    draw_scroller_track(upper, text.upper);
+    draw_scroller_track(frame.scroll_lower, text.lower);
+    draw_scroller_track(frame.scroll_upper, text.upper);
 
     glPushMatrix();
     draw_mountains_front();
     glPopMatrix();
 
-    draw_landscape_logo(beat.flash_beat, logo);
+    draw_landscape_logo(beat.flash_beat, frame.assets.logo_tex);
 }
 
 void draw_landscape_backdrop(const BeatState& beat, double field_scroll) {

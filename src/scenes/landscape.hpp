@@ -14,6 +14,5 @@ void draw_landscape_logo(double flash_beat, const TextureInfo& logo);
 // line, the rear mountains.
 void draw_landscape_backdrop(const BeatState& beat, double field_scroll);
 
-// The landscape row: the backdrop, both scroller tracks, the front mountains, the logo.
-void draw_landscape(const BeatState& beat, double field_scroll, const ScrollerTrack& lower,
-                    const ScrollerTrack& upper, const TextImages& text, const TextureInfo& logo);
+// The landscape row (draw_landscape, declared with the timeline): the backdrop, both scroller
+// tracks, the front mountains, the logo.

@@ -3,11 +3,10 @@
 #include "core/gl.hpp"
 #include "core/timeline.hpp"
 #include "geometry/logo.hpp"
+#include "scenes/scene_frame.hpp"
 
 void draw_flashscreen(double alpha) {
-    // Blending stays on from here to the end of the run: later elements draw with it.
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    // Blended: the flash row switches blending on (LastingSwitches), and it stays on.
     glBegin(GL_QUADS);
     glColor4d(1.0, 1.0, 1.0, alpha);
     glVertex3d(-3.68, -2.0, 0.0);
@@ -17,10 +16,9 @@ void draw_flashscreen(double alpha) {
     glEnd();
 }
 
-void draw_logo_reveal(const BeatState& beat) {
-    if (!cue_holds(Cue::logo_reveal, beat)) return;
+void draw_logo_reveal(const SceneFrame& frame) {
     glBindTexture(GL_TEXTURE_2D, 0);
-    const double scene_interp = 1.0 - (beat.current_beat - 26.0) / 31.0;
+    const double scene_interp = 1.0 - frame.progress;
     glPushMatrix();
     glColor3d(1.0, 1.0, 1.0);
     glLineWidth(4.0f);
@@ -38,9 +36,8 @@ void fade_flash(double& flash_screen, const BeatState& beat) {
     if (cue_holds(Cue::flash, beat) && flash_screen >= 0.0) flash_screen -= 0.1;
 }
 
-void draw_flash(const BeatState& beat, double flash_screen) {
-    if (!cue_holds(Cue::flash, beat)) return;
+void draw_flash(const SceneFrame& frame) {
     glPushMatrix();
-    draw_flashscreen(flash_screen);
+    draw_flashscreen(frame.flash_screen);
     glPopMatrix();
 }

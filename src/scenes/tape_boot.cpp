@@ -5,6 +5,7 @@
 #include "core/beat_clock.hpp"
 #include "core/gl.hpp"
 #include "core/timeline.hpp"
+#include "scenes/scene_frame.hpp"
 #include "text/text_image.hpp"
 
 void draw_fake_vhs(double posx, double posy, double posz, const RgbaImage& text) {
@@ -49,18 +50,23 @@ std::string image_tape_texts(TTF_Font* face, TextImages& out) {
     return {};
 }
 
-void draw_tape_boot(const BeatState& beat, const TextImages& text) {
+void draw_tape_screen(const SceneFrame& frame) {
+    const auto line = static_cast<std::size_t>(rounded_beat(frame.beat));
+    const TextImages& text = frame.assets.text;
+    if (line >= text.tape_status.size()) return;  // the row's window keeps it inside
     glPushMatrix();
-    const auto line = static_cast<std::size_t>(rounded_beat(beat));
-    if (cue_holds(Cue::tape_boot, beat) && line < text.tape_status.size()) {
-        draw_fake_vhs(-3.54, -1.2, 0.0, text.tape_status[line]);
-        if (cue_holds(Cue::play_legend, beat)) draw_fake_vhs_playtext(-3.54, 1.2, 0.0, text.play_legend);
-    }
+    draw_fake_vhs(-3.54, -1.2, 0.0, text.tape_status[line]);
     glPopMatrix();
 }
 
-void draw_title_cards(const BeatState& beat, const TextImages& text) {
-    if (!cue_holds(Cue::title_cards, beat)) return;
+void draw_play_legend(const SceneFrame& frame) {
+    glPushMatrix();
+    draw_fake_vhs_playtext(-3.54, 1.2, 0.0, frame.assets.text.play_legend);
+    glPopMatrix();
+}
+
+void draw_title_cards(const SceneFrame& frame) {
+    const TextImages& text = frame.assets.text;
     glPushMatrix();
     draw_fake_vhs_playtext(-1.4, 0.2, 0.0, text.title_cards[0]);
     draw_fake_vhs_playtext(-2.6, 0.0, 0.0, text.title_cards[1]);

@@ -21,5 +21,6 @@ void draw_fake_vhs(double posx, double posy, double posz, const RgbaImage& text)
 // The imaged text alone at the raster position.
 void draw_fake_vhs_playtext(double posx, double posy, double posz, const RgbaImage& text);
 
-void draw_tape_boot(const BeatState& beat, const TextImages& text);    // the tape_boot and play_legend rows
-void draw_title_cards(const BeatState& beat, const TextImages& text);  // the title_cards row
+// The tape_boot row (draw_tape_screen, declared with the timeline) shows the status line of the
+// rounded beat on the blue screen, the play_legend row (draw_play_legend) "PLAY >" over it, and
+// the title_cards row (draw_title_cards) both cards.

@@ -68,9 +68,6 @@ void step_scroller_track(ScrollerTrack& track, const std::array<int, 4>& widths)
 
 int draw_scroller(double posx, double posy, double posz, const RgbaImage& text, int scroll_value) {
     glRasterPos3d(posx, 0.04, posz);
-    // Hard-edged glyphs; stays on for the rest of the run.
-    glEnable(GL_ALPHA_TEST);
-    glAlphaFunc(GL_GREATER, scroller_alpha_ref);
     if (scroll_value >= text.width) return 0;
 
     // The text moves by cutting columns off its left; the remainder is drawn from a fixed point,

@@ -26,6 +26,14 @@ BeatState beat_at(double current_beat) {
     return beat;
 }
 
+LoopState state_at(double current_beat) {
+    LoopState state;
+    state.beat = beat_at(current_beat);
+    return state;
+}
+
+bool draw_cue(Cue cue, const LoopState& state) { return draw_row(timeline_row(cue), state, started_intro().assets); }
+
 void set_clock(LoopState& state, std::uint32_t ticks, double current_beat) {
     state.ts_start = static_cast<double>(ticks) - (current_beat + bpm_sync) * 60000.0 / bpm;
 }

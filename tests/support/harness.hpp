@@ -26,6 +26,13 @@ inline TTF_Font* tape_font() { return started_intro().assets.font_vcr; }
 // Time values for an exact raw beat, as the frame loop would compute them (flash_beat included).
 BeatState beat_at(double current_beat);
 
+// A loop state as a run starts, at the exact raw beat `current_beat` (beat_at).
+LoopState state_at(double current_beat);
+
+// Draws the cue's first timeline row as draw_scenes does: only while its window holds at
+// state.beat, with the row's switches and its progress. Returns whether it drew.
+bool draw_cue(Cue cue, const LoopState& state);
+
 // Sets the clock so that `ticks` gives `current_beat` (to within rounding of the millisecond).
 void set_clock(LoopState& state, std::uint32_t ticks, double current_beat);
 

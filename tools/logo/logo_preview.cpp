@@ -25,10 +25,7 @@ namespace {
 void draw_logo_composition(const Assets& assets) {
     glClearColor(0.02f, 0.03f, 0.16f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_ALPHA_TEST);
-    glAlphaFunc(GL_GREATER, scroller_alpha_ref);
+    apply_lasting_switches(LastingSwitches{.blend = true, .alpha_test = true});
     draw_landscape_logo(0.0, assets.logo_tex);
 }
 
@@ -56,11 +53,11 @@ int main(int argc, char** argv) {
     }
 
     // A quarter of a beat into beat 100: the floor and the outline are still pulsing towards white.
-    BeatState beat = compute_beat_state((100.25 + bpm_sync) * 60000.0 / bpm);
-    beat.flash_beat = flash_beat_for(beat);
+    state.beat = compute_beat_state((100.25 + bpm_sync) * 60000.0 / bpm);
+    state.beat.flash_beat = flash_beat_for(state.beat);
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    draw_landscape(beat, state.field_scroll, state.scroll_lower, state.scroll_upper, assets.text, assets.logo_tex);
+    draw_row(timeline_row(Cue::landscape), state, assets);
     const std::string landscape = directory + "/logo-landscape.png";
     if (const std::string failed = write_png(read_back_buffer(), landscape); !failed.empty()) {
         std::fprintf(stderr, "zuno-logo-preview: %s: %s\n", landscape.c_str(), failed.c_str());
