@@ -29,6 +29,8 @@ RgbaImage see_through(const std::string& text) {
     return render_text_image(scroller_font(), text, TextMode::see_through);
 }
 
+CoverageImage coverage(const std::string& text) { return coverage_of(see_through(text)); }
+
 std::size_t leading_spaces(const std::string& s) {
     const std::size_t n = s.find_first_not_of(' ');
     return n == std::string::npos ? s.size() : n;
@@ -49,11 +51,11 @@ void clear_black() {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
-bool is_white(Rgba p) { return p.r == 255 && p.g == 255 && p.b == 255; }
-bool is_black(Rgba p) { return p.r == 0 && p.g == 0 && p.b == 0; }
 // Hard glyph edges: the alpha test as the landscape row switches it on for the scrollers.
 void landscape_switches_on() { apply_lasting_switches(timeline_row(Cue::landscape).switches_on, false); }
 
+bool is_white(Rgba p) { return p.r == 255 && p.g == 255 && p.b == 255; }
+bool is_black(Rgba p) { return p.r == 0 && p.g == 0 && p.b == 0; }
 
 // What the alpha test leaves of columns [from, width) of the message: white where coverage >= 128.
 struct Expected {
@@ -178,14 +180,14 @@ TEST(Scroller, MessagesHaveTheirLeadingSpacesAndLengths) {
 TEST(Scroller, DrawsTheMessageFromItsOffsetAtTheFixedRasterHeight) {
     Harness& h = started_intro();
     ASSERT_EQ(h.error, "");
+    landscape_switches_on();
     // Under the base transform alone, so that the whole block is on screen.
     const std::string text = "Zuno Vesk 12";
-    landscape_switches_on();
     const int width = text_width(text);
     for (int offset : {0, 1, 37, width - 30}) {
         SCOPED_TRACE("offset " + std::to_string(offset));
         clear_black();
-        EXPECT_EQ(draw_scroller(-3.0, 0.6, 0.0, see_through(text), offset), 1);
+        EXPECT_EQ(draw_scroller(-3.0, 0.6, 0.0, coverage(text), offset), 1);
         const Raster r = current_raster();
         ASSERT_TRUE(r.valid);
         // The raster height is 0.04 whatever posy says.
@@ -197,9 +199,9 @@ TEST(Scroller, DrawsTheMessageFromItsOffsetAtTheFixedRasterHeight) {
 TEST(Scroller, TracksStartAtTheLeftEdgeAndVanishALittleFurtherLeft) {
     Harness& h = started_intro();
     ASSERT_EQ(h.error, "");
+    landscape_switches_on();
     struct Case {
         ScrollerTrack track;
-    landscape_switches_on();
         double tx;
         bool visible;
     };
@@ -270,11 +272,11 @@ TEST(Scroller, MessageEndsWhenTheOffsetReachesItsWidthAndTheIndexWraps) {
         EXPECT_EQ(blocks, c.continues ? 1 : 0);
     }
     // The same through draw_scroller itself, and an empty message has run out at once.
-    const RgbaImage text = see_through("W");
+    const CoverageImage text = coverage("W");
     const int width = text_width("W");
     EXPECT_EQ(draw_scroller(0.0, 0.6, 0.0, text, width - 1), 1);
     EXPECT_EQ(draw_scroller(0.0, 0.6, 0.0, text, width), 0);
-    EXPECT_EQ(draw_scroller(0.0, 0.6, 0.0, RgbaImage{}, 0), 0);
+    EXPECT_EQ(draw_scroller(0.0, 0.6, 0.0, CoverageImage{}, 0), 0);
     EXPECT_EQ(pixel_blocks_drawn([&] { draw_scroller(0.0, 0.6, 0.0, text, width); }), 0);
 }
 
@@ -302,22 +304,30 @@ TEST(Scroller, UpperTrackRunsTwoMessagesOfSpacesAndShowsNothing) {
     }
 }
 
-// Start-up images each message once; the image and its measured width are what rendering the
-// message anew gives, and drawing from the kept image gives the pixels of rendering the visible
-// remainder anew and handing all of it to the GL.
+// Start-up images each message once; the kept coverage and the measured width are what rendering
+// the message anew gives (white wherever it covers anything, so the coverage is all there is to
+// keep), and drawing from the kept image gives the pixels of rendering the visible remainder anew
+// and handing all of it, in RGBA, to the GL.
 TEST(Scroller, KeptImagesAreTheRenderedMessagesPixelForPixel) {
     Harness& h = started_intro();
     ASSERT_EQ(h.error, "");
+    landscape_switches_on();
     for (const ScrollerTrack& track : {make_lower_track(), make_upper_track()}) {
         for (std::size_t i = 0; i < track.messages->size(); ++i) {
             SCOPED_TRACE((track.messages == &scroll_text ? "lower " : "upper ") + std::to_string(i));
-    landscape_switches_on();
             const RgbaImage fresh = see_through((*track.messages)[i]);
             const MessageImages& kept = images_of(track);
             EXPECT_EQ(kept.width[i], fresh.width);
             EXPECT_EQ(kept.width[i], text_width((*track.messages)[i]));
             EXPECT_EQ(kept.image[i].height, fresh.height);
-            EXPECT_TRUE(kept.image[i].pixels == fresh.pixels);
+            EXPECT_TRUE(kept.image[i].alpha == coverage_of(fresh).alpha);
+            std::size_t coloured = 0;
+            for (std::size_t p = 0; p < fresh.pixels.size(); p += 4) {
+                const bool covered = fresh.pixels[p + 3] != 0;
+                const bool white = fresh.pixels[p] == 255 && fresh.pixels[p + 1] == 255 && fresh.pixels[p + 2] == 255;
+                if (covered && !white) ++coloured;
+            }
+            EXPECT_EQ(coloured, 0u);
         }
     }
 

@@ -27,10 +27,11 @@ struct TapePass {
     int window_height = 1080;
 };
 
-// One scroller's four messages, imaged once, and their widths as the font library measures them
-// (the width is what ends a message: see step_scroller_track).
+// One scroller's four messages, imaged once (their coverage: the glyphs are white), and their
+// widths as the font library measures them (the width is what ends a message: see
+// step_scroller_track).
 struct MessageImages {
-    std::array<RgbaImage, 4> image;
+    std::array<CoverageImage, 4> image;
     std::array<int, 4> width{};
 };
 

@@ -26,4 +26,12 @@ struct TextureInfo {
     unsigned int texture = 0;
     int width = 0;
     int height = 0;
+// White see-through text kept as its coverage alone: one byte a pixel, the alpha, rows bottom-up.
+// Drawn, it is white with that alpha, as the full RGBA image would be at a quarter of the memory.
+struct CoverageImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> alpha;
+};
+
 };

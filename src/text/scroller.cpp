@@ -45,7 +45,7 @@ std::string image_messages(TTF_Font* face, const ScrollerMessages& messages, Mes
     for (std::size_t i = 0; i < messages.size(); ++i) {
         int height = 0;
         if (TTF_SizeUTF8(face, messages[i].c_str(), &out.width[i], &height) != 0) return TTF_GetError();
-        out.image[i] = render_text_image(face, messages[i], TextMode::see_through);
+        out.image[i] = render_text_coverage(face, messages[i]);
         if (out.image[i].width == 0 && !messages[i].empty()) return TTF_GetError();
     }
     return {};
@@ -66,7 +66,8 @@ void step_scroller_track(ScrollerTrack& track, const std::array<int, 4>& widths)
     track.index = track.index < last ? track.index + 1 : 0;
 }
 
-int draw_scroller(double posx, double posy, double posz, const RgbaImage& text, int scroll_value) {
+int draw_scroller(double posx, double posy, double posz, const CoverageImage& text, int scroll_value) {
+    // Hard-edged glyphs through the alpha test, which the landscape row switches on for good.
     glRasterPos3d(posx, 0.04, posz);
     if (scroll_value >= text.width) return 0;
 
@@ -80,7 +81,10 @@ int draw_scroller(double posx, double posy, double posz, const RgbaImage& text, 
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glPixelStorei(GL_UNPACK_ROW_LENGTH, text.width);
         glPixelStorei(GL_UNPACK_SKIP_PIXELS, first_column);
-        glDrawPixels(columns, rows, GL_RGBA, GL_UNSIGNED_BYTE, text.pixels.data());
+        // Alpha alone comes in with red, green and blue 0: the biases make them 1, white.
+        for (GLenum bias : {GL_RED_BIAS, GL_GREEN_BIAS, GL_BLUE_BIAS}) glPixelTransferf(bias, 1.0f);
+        glDrawPixels(columns, rows, GL_ALPHA, GL_UNSIGNED_BYTE, text.alpha.data());
+        for (GLenum bias : {GL_RED_BIAS, GL_GREEN_BIAS, GL_BLUE_BIAS}) glPixelTransferf(bias, 0.0f);
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
     }
@@ -88,7 +92,7 @@ int draw_scroller(double posx, double posy, double posz, const RgbaImage& text, 
 }
 
 void draw_scroller_track(const ScrollerTrack& track, const MessageImages& images) {
-    static const RgbaImage nothing;
+    static const CoverageImage nothing;
     glPushMatrix();
     glTranslated(track.tx, track.ty, track.tz);
     draw_scroller(0.0, 0.6, 0.0, track.ran_out ? nothing : images.image[static_cast<std::size_t>(track.index)],

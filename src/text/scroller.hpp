@@ -29,7 +29,8 @@ ScrollerTrack make_upper_track();  // scroll_text2 at (-9.94, 4.68, -8.5)
 // (llvmpipe) round 0.5 up to 128 and would then cut coverage 128 as well.
 constexpr float scroller_alpha_ref = 0.499f;
 
-// Images one track's messages with `face` (see-through) and measures them with the font library.
+// Images one track's messages with `face` (see-through, their coverage) and measures them with
+// the font library.
 // Returns an empty string, or the reason it could not.
 std::string image_messages(TTF_Font* face, const ScrollerMessages& messages, MessageImages& out);
 
@@ -42,9 +43,10 @@ void advance_scrollers(ScrollerTrack& lower, ScrollerTrack& upper, const BeatSta
 void step_scroller_track(ScrollerTrack& track, const std::array<int, 4>& widths);
 
 // Draws an imaged text from column scroll_value on, its lower-left corner at the raster position
-// (posx, 0.04, posz); rows are cut from the top by posy truncated. Switches the alpha test on
-// (it then stays on: LastingSwitches). Returns 0 once the text has run out, else 1.
-int draw_scroller(double posx, double posy, double posz, const RgbaImage& text, int scroll_value);
+// (posx, 0.04, posz); rows are cut from the top by posy truncated. Glyph edges are hard through
+// the alpha test, which the landscape row switches on (LastingSwitches). Returns 0 once the text
+// has run out, else 1.
+int draw_scroller(double posx, double posy, double posz, const CoverageImage& text, int scroll_value);
 
 // Draws one track under its translation; nothing in the frame in which its message ran out.
 void draw_scroller_track(const ScrollerTrack& track, const MessageImages& images);

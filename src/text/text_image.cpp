@@ -137,6 +137,29 @@ RgbaImage render_text_image(TTF_Font* face, const std::string& text, TextMode mo
     return image;
 }
 
+CoverageImage coverage_of(const RgbaImage& see_through) {
+    CoverageImage image{see_through.width, see_through.height, {}};
+    image.alpha.resize(see_through.pixels.size() / 4);
+    for (std::size_t i = 0; i < image.alpha.size(); ++i) image.alpha[i] = see_through.pixels[i * 4 + 3];
+    return image;
+}
+
+CoverageImage render_text_coverage(TTF_Font* face, const std::string& text) {
+    SDL_Surface* surface = render_text_surface(face, text, TextMode::see_through);
+    if (surface == nullptr) return {};
+    CoverageImage image;
+    image.alpha.reserve(static_cast<std::size_t>(surface->w) * surface->h);
+    for (int row = surface->h - 1; row >= 0; --row) {  // bottom-up
+        const RgbaImage line = crop_to_rgba(surface, 0, row, surface->w, 1);
+        const CoverageImage part = coverage_of(line);
+        image.alpha.insert(image.alpha.end(), part.alpha.begin(), part.alpha.end());
+    }
+    image.width = surface->w;
+    image.height = surface->h;
+    SDL_FreeSurface(surface);
+    return image;
+}
+
 void draw_rgba_image(const RgbaImage& image, double x, double y, double z) {
     glRasterPos3d(x, y, z);
     if (image.width == 0 || image.height == 0) return;

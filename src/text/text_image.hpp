@@ -37,6 +37,13 @@ RgbaImage crop_to_rgba(SDL_Surface* surface, int x, int y, int width, int height
 // Renders text and converts it to bottom-up RGBA. Empty text gives an empty image.
 RgbaImage render_text_image(TTF_Font* face, const std::string& text, TextMode mode);
 
+// The coverage (alpha) of a see-through image; its colour is white wherever it covers anything.
+CoverageImage coverage_of(const RgbaImage& see_through);
+
+// Renders see-through text and keeps its coverage alone: render_text_image's alpha, made one
+// row at a time so that the full RGBA image never exists. Empty text gives an empty image.
+CoverageImage render_text_coverage(TTF_Font* face, const std::string& text);
+
 // Draws an image with glDrawPixels at the raster position (x, y, z) under the current transform.
 void draw_rgba_image(const RgbaImage& image, double x, double y, double z);
 
