@@ -64,29 +64,25 @@ protected:
 // Every scene, the flash (in its first frames, with and without the landscape), the floor's pulse,
 // the scrollers and the ball on its depth buffer, with and without the tape's locking-on.
 TEST_F(FrameTargets, OffscreenPictureMatchesTheReadBackPictureAtEveryScene) {
-    // Mesa's software rasteriser keeps a window's pixels top row first and a framebuffer object's
-    // bottom row first, and rounds a few edge and texture samples differently between the two:
-    // the 16-pixel outline's corners, the logo's texels and the ball's checker edges, in a few
-    // hundred pixels of the two million. Frames without those are identical to the last pixel.
+    // Exact, to the last pixel: the 16-pixel outline's 45-degree ends, the ball's outline on its
+    // depth buffer and the floor's lines all fall as they do in the window.
     struct Case {
         const char* what;
         double beat;
         double flash_screen;
-        std::size_t rounding_allowed;  // pixels
     };
-    constexpr std::size_t edge_rounding = 1000;  // 0.05 % of the frame
     const Case cases[] = {
-        {"tape boot screen, LOAD", 0.2, 1.0, 0},
-        {"tape boot screen, PLAY, locking on", 4.3, 1.0, 0},
-        {"title cards", 14.6, 1.0, 0},
-        {"logo reveal", 40.1, 1.0, 0},
-        {"flash, first frame", 56.6, 1.0, 0},
-        {"flash over the landscape", 57.3, 0.6, edge_rounding},
-        {"landscape, pulse", 120.25, 0.0, edge_rounding},
-        {"ball entering", 222.4, 0.0, edge_rounding},
-        {"ball mid-bounce", 245.7, 0.0, edge_rounding},
-        {"ball on the floor", 262.0, 0.0, edge_rounding},
-        {"landscape after the ball", 300.4, 0.0, edge_rounding},
+        {"tape boot screen, LOAD", 0.2, 1.0},
+        {"tape boot screen, PLAY, locking on", 4.3, 1.0},
+        {"title cards", 14.6, 1.0},
+        {"logo reveal", 40.1, 1.0},
+        {"flash, first frame", 56.6, 1.0},
+        {"flash over the landscape", 57.3, 0.6},
+        {"landscape, pulse", 120.25, 0.0},
+        {"ball entering", 222.4, 0.0},
+        {"ball mid-bounce", 245.7, 0.0},
+        {"ball on the floor", 262.0, 0.0},
+        {"landscape after the ball", 300.4, 0.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -104,7 +100,7 @@ TEST_F(FrameTargets, OffscreenPictureMatchesTheReadBackPictureAtEveryScene) {
         const RgbaImage offscreen = frame_by(*assets, true, state, ticks);
 
         const std::size_t differing = differing_pixels(read_back, offscreen);
-        EXPECT_LE(differing, c.rounding_allowed);
+        EXPECT_EQ(differing, 0u);
         std::printf("%-36s beat %7.2f: %zu pixels differ\n", c.what, c.beat, differing);
         // A frame that draws nothing would pass the comparison too.
         double sum = 0;
@@ -118,21 +114,31 @@ TEST_F(FrameTargets, OffscreenPictureMatchesTheReadBackPictureAtEveryScene) {
     }
 }
 
-// What the scenes draw into: 1920x1080 colour and a 16-bit depth buffer, at a 1920x1080
-// viewport, whatever the window's size; after the frame the window's framebuffer is bound again.
+// What the scenes draw into: 1920x1080 colour and a depth buffer as deep as the window's, at a
+// 1920x1080 viewport, whatever the window's size, upside down as the window's drawable holds the
+// picture; after the frame the window's framebuffer is bound again, the picture the right way up.
 TEST_F(FrameTargets, ScenesSeeA1920x1080TargetWithDepthAndTheWindowIsBoundAfter) {
     pass->window_width = 1280;
     pass->window_height = 1024;
+    GLint window_depth_bits = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &window_depth_bits);
     glViewport(0, 0, 640, 480);
     begin_scene_frame(*pass);
     GLint bound = 0, viewport[4] = {0, 0, 0, 0}, depth_bits = 0, width = 0, height = 0;
+    GLfloat projection[16], zoom_y = 0;
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    glGetFloatv(GL_ZOOM_Y, &zoom_y);
+    EXPECT_EQ(projection[5], -1.0f) << "y turned over";
+    EXPECT_EQ(projection[0], 1.0f);
+    EXPECT_EQ(zoom_y, -1.0f) << "pixel blocks drawn downwards";
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
     glGetIntegerv(GL_VIEWPORT, viewport);
     glGetIntegerv(GL_DEPTH_BITS, &depth_bits);
     EXPECT_EQ(static_cast<GLuint>(bound), pass->scene_fbo);
     EXPECT_EQ(viewport[2], 1920);
     EXPECT_EQ(viewport[3], 1080);
-    EXPECT_EQ(depth_bits, 16);
+    EXPECT_GE(window_depth_bits, 16);
+    EXPECT_EQ(depth_bits, window_depth_bits);
     glBindTexture(GL_TEXTURE_2D, pass->immediate_tex);
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &height);
@@ -150,6 +156,10 @@ TEST_F(FrameTargets, ScenesSeeA1920x1080TargetWithDepthAndTheWindowIsBoundAfter)
     EXPECT_EQ(value, 0);
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &value);
     EXPECT_EQ(value, 0);
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    glGetFloatv(GL_ZOOM_Y, &zoom_y);
+    EXPECT_EQ(projection[5], 1.0f);
+    EXPECT_EQ(zoom_y, 1.0f);
 }
 
 // The 16:9 rectangle for a table of windows: exact fits, bars above and below, bars at the sides.
@@ -188,23 +198,27 @@ TEST_F(FrameTargets, ScaledPictureSitsInItsRectangleWithBlackBars) {
         const ScreenRect r = picture_rect(size.w, size.h);
 
         auto present = [&](bool switches_on) {
+            // A grey scene with a red block at its top-right and a green one at its bottom-left,
+            // drawn as the scenes draw: through the projection.
+            set_switch(GL_BLEND, false);
+            set_switch(GL_ALPHA_TEST, false);
+            begin_scene_frame(*pass);
+            glClearColor(0.5f, 0.5f, 0.5f, 0.3f);  // alpha below the alpha test's 0.5 on purpose
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            glClearColor(0, 0, 0, 0);
+            glBindTexture(GL_TEXTURE_2D, 0);
+            glPushMatrix();
+            glLoadIdentity();
+            for (const float corner : {1.0f, -1.0f}) {
+                glColor4f(corner > 0 ? 1.0f : 0.0f, corner > 0 ? 0.0f : 1.0f, 0.0f, 0.3f);
+                glRectf(corner * 0.5f, corner * 0.5f, corner, corner);
+            }
+            glPopMatrix();
+            // The pass and the blit with blending and the alpha test as the landscape leaves them.
             set_switch(GL_BLEND, switches_on);
             set_switch(GL_ALPHA_TEST, switches_on);
             glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
             glAlphaFunc(GL_GREATER, 0.5f);
-            // A grey scene with a red block at its top-right and a green one at its bottom-left.
-            begin_scene_frame(*pass);
-            glClearColor(0.5f, 0.5f, 0.5f, 0.3f);  // alpha below the alpha test's 0.5 on purpose
-            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-            glEnable(GL_SCISSOR_TEST);
-            glScissor(1920 - 480, 1080 - 270, 480, 270);
-            glClearColor(1, 0, 0, 0.3f);
-            glClear(GL_COLOR_BUFFER_BIT);
-            glScissor(0, 0, 480, 270);
-            glClearColor(0, 1, 0, 0.3f);
-            glClear(GL_COLOR_BUFFER_BIT);
-            glDisable(GL_SCISSOR_TEST);
-            glClearColor(0, 0, 0, 0);
             finish_tape_frame(*assets, beat_at(100.0));
             return read_back_buffer(0, 0, size.w, size.h);
         };

@@ -19,8 +19,8 @@ struct TapePass {
 
     // The offscreen path (post/frame_targets.hpp); all 0 where the GL has no framebuffer objects.
     bool offscreen = false;    // the scenes draw into scene_fbo; otherwise into the window, read back
-    GLuint scene_fbo = 0;      // colour immediate_tex, depth scene_depth
-    GLuint scene_depth = 0;    // 16 bits, for the ball
+    GLuint scene_fbo = 0;      // colour immediate_tex, depth scene_depth; the picture upside down
+    GLuint scene_depth = 0;    // as many bits as the window's depth buffer, for the ball
     GLuint output_fbo = 0;     // the pass's picture when the window is not 1920x1080
     GLuint output_colour = 0;
     int window_width = 1920;   // the window's drawable size, in pixels

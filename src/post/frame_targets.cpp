@@ -33,15 +33,46 @@ bool has_framebuffer_objects() {
     return SDL_GL_ExtensionSupported("GL_ARB_framebuffer_object") == SDL_TRUE;
 }
 
+namespace {
+
+// The depth format with the window's precision: the ball's outline depends on it.
+GLenum depth_format_like_the_window() {
+    GLint bits = 0;
+    glGetIntegerv(GL_DEPTH_BITS, &bits);
+    if (bits >= 32) return GL_DEPTH_COMPONENT32;
+    if (bits >= 24) return GL_DEPTH_COMPONENT24;
+    return GL_DEPTH_COMPONENT16;
+}
+
+GLenum framebuffer_with(GLuint& fbo, GLenum attachment, GLuint renderbuffer) {
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, attachment, GL_RENDERBUFFER, renderbuffer);
+    return glCheckFramebufferStatus(GL_FRAMEBUFFER);
+}
+
+// The rows of the 1920x1080 picture turned over (or back): the projection mirrors y, and pixel
+// blocks run downwards from their raster position.
+void turn_projection(bool over) {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    if (over) glScaled(1.0, -1.0, 1.0);
+    glMatrixMode(GL_MODELVIEW);
+    glPixelZoom(1.0f, over ? -1.0f : 1.0f);
+}
+
+}  // namespace
+
 std::string create_frame_targets(TapePass& pass) {
+    const GLenum depth_format = depth_format_like_the_window();
+
     // immediate_tex keeps its parameters (linear filters, the default wrap), so the pass samples
-    // the scene target exactly as it samples a read-back copy. It is left bound, as it was.
+    // it exactly as it samples a read-back copy. It is left bound, as it was.
     glBindTexture(GL_TEXTURE_2D, pass.immediate_tex);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, capture_width, capture_height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-
     glGenRenderbuffers(1, &pass.scene_depth);
     glBindRenderbuffer(GL_RENDERBUFFER, pass.scene_depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, capture_width, capture_height);
+    glRenderbufferStorage(GL_RENDERBUFFER, depth_format, capture_width, capture_height);
     glGenFramebuffers(1, &pass.scene_fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, pass.scene_fbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, pass.immediate_tex, 0);
@@ -51,10 +82,7 @@ std::string create_frame_targets(TapePass& pass) {
     glGenRenderbuffers(1, &pass.output_colour);
     glBindRenderbuffer(GL_RENDERBUFFER, pass.output_colour);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, capture_width, capture_height);
-    glGenFramebuffers(1, &pass.output_fbo);
-    glBindFramebuffer(GL_FRAMEBUFFER, pass.output_fbo);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, pass.output_colour);
-    const GLenum output_status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    const GLenum output_status = framebuffer_with(pass.output_fbo, GL_COLOR_ATTACHMENT0, pass.output_colour);
 
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -69,7 +97,10 @@ std::string create_frame_targets(TapePass& pass) {
 }
 
 void begin_scene_frame(const TapePass& pass) {
-    if (pass.offscreen) glBindFramebuffer(GL_FRAMEBUFFER, pass.scene_fbo);
+    if (pass.offscreen) {
+        glBindFramebuffer(GL_FRAMEBUFFER, pass.scene_fbo);
+        turn_projection(true);
+    }
     glViewport(0, 0, capture_width, capture_height);
 }
 
@@ -79,8 +110,20 @@ void finish_tape_frame(const Assets& assets, const BeatState& beat) {
         run_tape_pass(assets, beat);
         return;
     }
+    // The picture turned back the right way up, by way of the buffer the pass draws into next
+    // (which the pass clears first): a blit there, then a copy back into immediate_tex. Both copy
+    // pixel for pixel; no buffer is needed beyond those the pass has anyway.
+    turn_projection(false);
     const bool direct = pass.window_width == capture_width && pass.window_height == capture_height;
-    glBindFramebuffer(GL_FRAMEBUFFER, direct ? 0 : pass.output_fbo);
+    const GLuint pass_target = direct ? 0 : pass.output_fbo;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, pass.scene_fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, pass_target);
+    glBlitFramebuffer(0, 0, capture_width, capture_height, 0, capture_height, capture_width, 0, GL_COLOR_BUFFER_BIT,
+                      GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, pass_target);
+    if (direct) glReadBuffer(GL_BACK);
+    glBindTexture(GL_TEXTURE_2D, pass.immediate_tex);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, capture_width, capture_height);
     draw_tape_quad(assets, beat);
     if (direct) return;
 

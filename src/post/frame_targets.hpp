@@ -1,10 +1,17 @@
 #pragma once
 // Where a frame is drawn and how it reaches the window. The scenes draw at 1920x1080 into an
 // offscreen target whose colour is the tape pass's input texture, so the pass samples it with no
-// round trip through memory. The pass draws at 1920x1080 too: straight into the window when it has
-// exactly that size, otherwise into a second target that is then shown scaled with its aspect kept.
+// round trip through memory. The pass draws at 1920x1080 too: straight into the window when it has exactly
+// that size, otherwise into a second target that is then shown scaled with its aspect kept.
 // Where the GL has no framebuffer objects, the scenes draw into the window (which is then exactly
 // 1920x1080) and the pass reads the frame back, as run_tape_pass does.
+//
+// The offscreen picture is the read-back picture to the last pixel. A window's drawable is kept
+// top row first (Mesa, among others), a framebuffer object bottom row first, and rasterisers
+// break their ties (where a 45-degree wide line ends, which pixel a polygon edge takes) in memory
+// order: so the scenes draw into the target upside down, as the window holds them (projection
+// turned over, pixel blocks drawn downwards), a blit and a copy turn the picture back before the
+// pass samples it, and the target's depth buffer has as many bits as the window's.
 //
 // The framebuffer-object entry points come from the GL loader (core/gl.hpp) and are optional there.
 #include <string>
@@ -22,13 +29,15 @@ ScreenRect picture_rect(int window_width, int window_height);
 // True when the current GL context can draw into framebuffer objects and blit between them.
 bool has_framebuffer_objects();
 
-// Makes the scene target (immediate_tex with a 16-bit depth buffer) and the scaled-output target.
-// Returns an empty string, or one line naming the part that failed.
+// Makes the scene target (immediate_tex, and depth as deep as the window's, which must be bound)
+// and the scaled-output target. Returns an empty string, or one line naming the part that failed.
 std::string create_frame_targets(TapePass& pass);
 
-// Start of a frame's drawing: the scene target (or the window) at 1920x1080.
+// Start of a frame's drawing: the scene target (or the window) at 1920x1080; on the scene target
+// the projection turns the picture over and pixel blocks are drawn downwards.
 void begin_scene_frame(const TapePass& pass);
 
-// End of a frame's drawing: the tape pass and, in a window of another size, the scaled picture.
-// Leaves the window's framebuffer bound, ready to swap.
+// End of a frame's drawing: the picture turned back into immediate_tex, the tape pass and, in a
+// window of another size, the scaled picture. Leaves the window's framebuffer bound, ready to
+// swap, with the projection the identity and pixel blocks drawn upwards again.
 void finish_tape_frame(const Assets& assets, const BeatState& beat);
