@@ -2,6 +2,11 @@
 #include <cstdint>
 #include <vector>
 
+// The picture's size in pixels: what the scenes draw and the tape pass makes, whatever the
+// window's size.
+constexpr int capture_width = 1920;
+constexpr int capture_height = 1080;
+
 // The frame's time values, computed once per frame by the frame loop and read by every scene.
 struct BeatState {
     double current_millis = 0.0;  // milliseconds since ts_start
@@ -21,11 +26,6 @@ struct RgbaImage {
     std::vector<std::uint8_t> pixels;
 };
 
-// A GL texture name with the pixel size of its image.
-struct TextureInfo {
-    unsigned int texture = 0;
-    int width = 0;
-    int height = 0;
 // White see-through text kept as its coverage alone: one byte a pixel, the alpha, rows bottom-up.
 // Drawn, it is white with that alpha, as the full RGBA image would be at a quarter of the memory.
 struct CoverageImage {
@@ -34,4 +34,9 @@ struct CoverageImage {
     std::vector<std::uint8_t> alpha;
 };
 
+// A GL texture name with the pixel size of its image.
+struct TextureInfo {
+    unsigned int texture = 0;
+    int width = 0;
+    int height = 0;
 };

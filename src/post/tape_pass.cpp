@@ -101,17 +101,28 @@ void draw_tape_quad(const Assets& assets, const BeatState& beat) {
     glClear(GL_COLOR_BUFFER_BIT);
     glClear(GL_DEPTH_BUFFER_BIT);
 
-    glUseProgram(pass.program_ref);
+    bind_tape_inputs(assets, pass.program_ref);
+    set_tape_uniforms(pass, beat);
+    draw_screen_quad();
+    release_tape_inputs();
+}
+
+void bind_tape_inputs(const Assets& assets, GLuint program) {
+    glUseProgram(program);
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, pass.immediate_tex);
+    glBindTexture(GL_TEXTURE_2D, assets.pass.immediate_tex);
     glActiveTexture(GL_TEXTURE1);
     glBindTexture(GL_TEXTURE_2D, assets.logo_tex.texture);
+}
 
+void set_tape_uniforms(const TapePass& pass, const BeatState& beat) {
     glUniform1f(pass.uTime, static_cast<GLfloat>(beat.current_beat));
     glUniform1i(pass.uTex, 0);
-    glUniform2f(pass.uResolution, 1920.0f, 1080.0f);
+    glUniform2f(pass.uResolution, static_cast<GLfloat>(capture_width), static_cast<GLfloat>(capture_height));
     glUniform1f(pass.uDistortion, cue_holds(Cue::distortion, beat) ? 1.0f : 0.0f);
+}
 
+void draw_screen_quad() {
     glBegin(GL_QUADS);
     glColor3f(1.0f, 1.0f, 1.0f);
     glVertex3f(-1.0f, -1.0f, 0.0f);
@@ -119,7 +130,9 @@ void draw_tape_quad(const Assets& assets, const BeatState& beat) {
     glVertex3f(1.0f, 1.0f, 0.0f);
     glVertex3f(-1.0f, 1.0f, 0.0f);
     glEnd();
+}
 
+void release_tape_inputs() {
     // The next frame's scenes start on unit 0 with texture 0 and the fixed-function pipeline.
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, 0);

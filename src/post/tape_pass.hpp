@@ -5,9 +5,6 @@
 #include "core/gl.hpp"
 #include "core/types.hpp"
 
-constexpr int capture_width = 1920;
-constexpr int capture_height = 1080;
-
 // Compiles "data/default.vert" and "data/vhs.frag", links them and looks up the uniforms.
 // Returns an empty string, or one line naming the file and the GL's reason.
 std::string build_tape_program(TapePass& pass);
@@ -20,5 +17,19 @@ void run_tape_pass(const Assets& assets, const BeatState& beat);
 void capture_back_buffer(const TapePass& pass);
 
 // The drawing half: clears the bound framebuffer and draws immediate_tex through the program at
-// the current viewport, then leaves unit 0 active with texture 0 and no program.
+// the current viewport, then leaves unit 0 active with texture 0 and no program. Its steps:
+// bind_tape_inputs, set_tape_uniforms, draw_screen_quad, release_tape_inputs.
 void draw_tape_quad(const Assets& assets, const BeatState& beat);
+
+// The frame on unit 0 and the logo on unit 1, for `program`.
+void bind_tape_inputs(const Assets& assets, GLuint program);
+
+// The program's uniforms for the frame: its beat, the frame on unit 0, the picture's size and the
+// distortion that the timeline's row switches on.
+void set_tape_uniforms(const TapePass& pass, const BeatState& beat);
+
+// The quad that covers the viewport, in clip space, white.
+void draw_screen_quad();
+
+// Unit 0 active with texture 0, and no program: what the next frame's scenes start from.
+void release_tape_inputs();

@@ -12,9 +12,9 @@ namespace {
 // Leading spaces carry each message in from beyond the right edge of the screen.
 std::string lead(int spaces, const char* text) { return std::string(static_cast<std::size_t>(spaces), ' ') + text; }
 
-// The window is this wide; a valid raster position lies inside it, so image columns past this
+// The picture is this wide; a valid raster position lies inside it, so image columns past this
 // many land beyond its right edge and the GL would only clip them.
-constexpr int window_width = 1920;
+constexpr int window_width = capture_width;
 
 }  // namespace
 

@@ -131,33 +131,18 @@ void run_pass_variant(const Assets& assets, const BeatState& beat, const PassVar
         glDisable(GL_ALPHA_TEST);
     }
     const GLuint program = v.plain_shader ? plain_program() : pass.program_ref;
-    glUseProgram(program);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, pass.immediate_tex);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, assets.logo_tex.texture);
+    bind_tape_inputs(assets, program);
     if (v.plain_shader) {
         glUniform1i(glGetUniformLocation(program, "tex"), 0);
-        glUniform2f(glGetUniformLocation(program, "resolution"), 1920.0f, 1080.0f);
+        glUniform2f(glGetUniformLocation(program, "resolution"), static_cast<GLfloat>(capture_width),
+                    static_cast<GLfloat>(capture_height));
     } else {
-        glUniform1f(pass.uTime, static_cast<GLfloat>(beat.current_beat));
-        glUniform1i(pass.uTex, 0);
-        glUniform2f(pass.uResolution, 1920.0f, 1080.0f);
-        glUniform1f(pass.uDistortion, beat.current_beat < 20.0 ? 1.0f : 0.0f);
+        set_tape_uniforms(pass, beat);
     }
-    glBegin(GL_QUADS);
-    glColor3f(1.0f, 1.0f, 1.0f);
-    glVertex3f(-1.0f, -1.0f, 0.0f);
-    glVertex3f(1.0f, -1.0f, 0.0f);
-    glVertex3f(1.0f, 1.0f, 0.0f);
-    glVertex3f(-1.0f, 1.0f, 0.0f);
-    glEnd();
+    draw_screen_quad();
     if (blend) glEnable(GL_BLEND);
     if (alpha_test) glEnable(GL_ALPHA_TEST);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glUseProgram(0);
-    glBindTexture(GL_TEXTURE_2D, 0);
+    release_tape_inputs();
 }
 
 // ---- The scrollers ------------------------------------------------------------------------------

@@ -387,55 +387,21 @@ long peak_rss_kib() {
     return usage.ru_maxrss;
 }
 
-}  // namespace
+// The start-up figures: medians over the runs, each a fresh process.
+struct StartupFigures {
+    double to_first_frame = 0, to_main = 0, start_up_ms = 0, fonts_to_music = 0, ticks_lead = 0;
+    double image_load = 0, shader_build = 0, first_frame_ms = 0, font_open = 0, show_window = 0;
+    double ahead = 0;  // how far the picture runs ahead of the music, bpm_sync taken off
+};
 
-// The figures go to stdout; a run whose figures could not be written whole has failed.
-int finish_output() {
-    if (quit_requested()) {
-        std::cerr << tool << ": interrupted\n";
-        return 1;
-    }
-    errno = 0;
-    std::cout.flush();
-    if (std::cout.fail()) {
-        std::cerr << tool << ": standard output: " << (errno != 0 ? std::strerror(errno) : "write error") << '\n';
-        return 1;
-    }
-    return 0;
-}
-
-int main(int argc, char** argv) {
-    prepare_process();
-    set_program_name(tool);  // data errors from the intro's start-up are this tool's
-    BenchOptions o;
-    if (const auto status = parse_bench_args(argc, argv, o)) return *status;
+bool measure_startups(const BenchOptions& o, StartupFigures& f) {
     std::string error;
-    if (o.help || o.version) {
-        std::cout << (o.help ? std::string(usage) : std::string(tool) + " " + ZUNO_VERSION + "\n");
-        return finish_output();
-    }
-    if (o.startup_child) return startup_child();
-    if (o.alternatives) {
-        AppContext app;
-        LoopState state;
-        Assets assets;
-        if (!start_offline(app, state, assets)) return 1;
-        measure_alternatives(state, assets, o.samples, fps);
-        shut_down(app, assets);
-        return finish_output();
-    }
-
-    // Other programs on the machine stretch every wall-clock figure: say how busy it was.
-    double load_at_start = 0.0;
-    getloadavg(&load_at_start, 1);
-
-    // Start-up, each in a fresh process.
     std::vector<StartupSample> starts;
     for (int i = 0; i < o.startup_runs; ++i) {
         StartupSample sample{};
         if (!run_startup_child(sample, error)) {
             std::cerr << tool << ": " << (quit_requested() ? "interrupted" : error) << '\n';
-            return 1;
+            return false;
         }
         starts.push_back(sample);
         std::cerr << "start-up " << i + 1 << "/" << o.startup_runs << ": " << fixed(sample.to_first_frame_ms, 1)
@@ -446,49 +412,63 @@ int main(int argc, char** argv) {
         for (const StartupSample& s : starts) v.push_back(s.*field);
         return median(v);
     };
-    const double to_first_frame = pick(&StartupSample::to_first_frame_ms);
-    const double to_main = pick(&StartupSample::to_main_ms);
-    const double start_up_ms = pick(&StartupSample::start_up_ms);
-    const double fonts_to_music = pick(&StartupSample::fonts_to_music_ms);
-    const double ticks_lead = pick(&StartupSample::ticks_lead_ms);
-    const double image_load = pick(&StartupSample::image_load_ms);
-    const double shader_build = pick(&StartupSample::shader_build_ms);
-    const double first_frame_ms = pick(&StartupSample::first_frame_ms);
-    const double font_open = pick(&StartupSample::font_open_ms);
-    const double show_window = pick(&StartupSample::show_window_ms);
-    const double ahead = fonts_to_music - bpm_sync * 60000.0 / bpm;
+    f.to_first_frame = pick(&StartupSample::to_first_frame_ms);
+    f.to_main = pick(&StartupSample::to_main_ms);
+    f.start_up_ms = pick(&StartupSample::start_up_ms);
+    f.fonts_to_music = pick(&StartupSample::fonts_to_music_ms);
+    f.ticks_lead = pick(&StartupSample::ticks_lead_ms);
+    f.image_load = pick(&StartupSample::image_load_ms);
+    f.shader_build = pick(&StartupSample::shader_build_ms);
+    f.first_frame_ms = pick(&StartupSample::first_frame_ms);
+    f.font_open = pick(&StartupSample::font_open_ms);
+    f.show_window = pick(&StartupSample::show_window_ms);
+    f.ahead = f.fonts_to_music - bpm_sync * 60000.0 / bpm;
+    return true;
+}
 
+// What the frame run measured.
+struct RunFigures {
+    std::string gl_renderer;
+    std::vector<Section> sections;
+    RunResult run;
+    long rss_kib = 0;  // peak resident memory of this process
+};
+
+// The sequence on the real GL path, sampled section by section. False when start-up failed.
+bool measure_frames(const BenchOptions& o, RunFigures& out) {
     AppContext app;
     LoopState state;
     Assets assets;
-    if (!start_offline(app, state, assets)) return 1;
+    if (!start_offline(app, state, assets)) return false;
     const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-    const std::string gl_renderer = renderer != nullptr ? renderer : "unknown";
-    std::vector<Section> sections = make_sections(o.samples);
+    out.gl_renderer = renderer != nullptr ? renderer : "unknown";
+    out.sections = make_sections(o.samples);
     std::cerr << (o.quick ? "sampled frames of each section...\n" : "every frame of the sequence...\n");
-    const RunResult run = run_sequence(o, sections, state, assets, app.window);
-    const long rss = peak_rss_kib();
+    out.run = run_sequence(o, out.sections, state, assets, app.window);
+    out.rss_kib = peak_rss_kib();
     shut_down(app, assets);
-    if (quit_requested()) return finish_output();  // says so; no figures from a cut-short run
+    return true;
+}
 
-    // Figures, one per line.
+// The figures, one per line, then the same as a readable table.
+void report(const BenchOptions& o, const StartupFigures& f, const RunFigures& r, double load_at_start) {
     double load[3] = {0, 0, 0};
     getloadavg(load, 3);
-    std::cout << "info renderer=" << gl_renderer << " cores=" << sysconf(_SC_NPROCESSORS_ONLN)
+    std::cout << "info renderer=" << r.gl_renderer << " cores=" << sysconf(_SC_NPROCESSORS_ONLN)
               << " load_at_start=" << fixed(load_at_start, 2) << " load_at_end=" << fixed(load[0], 2) << '\n';
-    figure("startup.process_to_first_frame", to_first_frame, "ms");
-    figure("startup.exec_to_main", to_main, "ms");
-    figure("startup.start_up_call", start_up_ms, "ms");
-    figure("startup.first_frame", first_frame_ms, "ms");
-    figure("startup.fonts_to_music", fonts_to_music, "ms", 3);
-    figure("startup.logo_image_load", image_load, "ms", 3);
-    figure("startup.shader_compile_link", shader_build, "ms", 3);
-    figure("startup.font_open", font_open, "ms", 3);
-    figure("startup.show_window", show_window, "ms", 3);
-    figure("startup.fonts_to_music_in_ticks", ticks_lead, "ms", 0);
-    figure("startup.picture_ahead_of_music", ahead, "ms", 3);
+    figure("startup.process_to_first_frame", f.to_first_frame, "ms");
+    figure("startup.exec_to_main", f.to_main, "ms");
+    figure("startup.start_up_call", f.start_up_ms, "ms");
+    figure("startup.first_frame", f.first_frame_ms, "ms");
+    figure("startup.fonts_to_music", f.fonts_to_music, "ms", 3);
+    figure("startup.logo_image_load", f.image_load, "ms", 3);
+    figure("startup.shader_compile_link", f.shader_build, "ms", 3);
+    figure("startup.font_open", f.font_open, "ms", 3);
+    figure("startup.show_window", f.show_window, "ms", 3);
+    figure("startup.fonts_to_music_in_ticks", f.ticks_lead, "ms", 0);
+    figure("startup.picture_ahead_of_music", f.ahead, "ms", 3);
     const Section* landscape = nullptr;
-    for (const Section& s : sections) {
+    for (const Section& s : r.sections) {
         const std::string n = s.name;
         if (n == "landscape") landscape = &s;
         const double frame = median(s.frame_ms), floor = median(s.floor_ms), cpu = median(s.cpu_ms);
@@ -514,15 +494,15 @@ int main(int argc, char** argv) {
         figure("pass.tex_image", median(landscape->upload_ms), "ms");
         figure("pass.clears_and_quad", median(landscape->quad_ms), "ms");
     }
-    figure("run.frames_drawn", static_cast<double>(run.frames_drawn), "frames", 0);
-    figure("run.wall", run.wall_s, "s", 1);
+    figure("run.frames_drawn", static_cast<double>(r.run.frames_drawn), "frames", 0);
+    figure("run.wall", r.run.wall_s, "s", 1);
     if (!o.quick) {
-        figure("run.frame_median", median(run.all_frame_ms), "ms");
-        figure("run.frame_p95", percentile(run.all_frame_ms, 95.0), "ms");
-        figure("run.frame_max", percentile(run.all_frame_ms, 100.0), "ms");
-        figure("run.fps", run.frames_drawn / run.wall_s, "fps", 1);
+        figure("run.frame_median", median(r.run.all_frame_ms), "ms");
+        figure("run.frame_p95", percentile(r.run.all_frame_ms, 95.0), "ms");
+        figure("run.frame_max", percentile(r.run.all_frame_ms, 100.0), "ms");
+        figure("run.fps", r.run.frames_drawn / r.run.wall_s, "fps", 1);
     }
-    figure(o.quick ? "memory.peak_rss_quick_run" : "memory.peak_rss_full_run", rss / 1024.0, "MiB", 1);
+    figure(o.quick ? "memory.peak_rss_quick_run" : "memory.peak_rss_full_run", r.rss_kib / 1024.0, "MiB", 1);
 
     // The same, readable.
     std::cout << "\nFrame cost at 1920x1080, median of the sampled frames (" << (o.quick ? "quick" : "full")
@@ -533,7 +513,7 @@ int main(int argc, char** argv) {
                  "  swap ms        work ms\n";
     std::cout << "section          frames  offscreen read-back  offscreen read-back        ms                    "
                  "           offscreen read-back\n";
-    for (const Section& s : sections) {
+    for (const Section& s : r.sections) {
         const double frame = median(s.frame_ms), floor = median(s.floor_ms), cpu = median(s.cpu_ms);
         const double rb_frame = median(s.rb_frame_ms);
         char line[256];
@@ -552,22 +532,72 @@ int main(int argc, char** argv) {
     }
     std::cout << "(work ms: CPU time of all threads, the GL's rasterisers included; it does not grow when other\n"
                  " programs share the cores, while frame ms does)\n";
-    std::cout << "start-up: " << fixed(to_first_frame, 1) << " ms from process start to the first frame ("
-              << fixed(to_main, 1) << " ms to main, " << fixed(start_up_ms, 1) << " ms in start-up, "
-              << fixed(first_frame_ms, 1) << " ms for the first frame)\n";
-    std::cout << "from the fonts to the music: fonts " << fixed(font_open, 2) << " ms, logo image load " << fixed(image_load, 2)
-              << " ms, shader compile and link " << fixed(shader_build, 2) << " ms, showing the window "
-              << fixed(show_window, 2) << " ms\n";
-    std::cout << "fonts to music take " << fixed(fonts_to_music, 2) << " ms; less the 60 ms of bpm_sync the picture runs "
-              << (ahead >= 0 ? "ahead of" : "behind") << " the music by " << fixed(std::fabs(ahead), 2) << " ms ("
-              << fixed(ahead * bpm / 60000.0, 4) << " beat)\n";
+    std::cout << "start-up: " << fixed(f.to_first_frame, 1) << " ms from process start to the first frame ("
+              << fixed(f.to_main, 1) << " ms to main, " << fixed(f.start_up_ms, 1) << " ms in start-up, "
+              << fixed(f.first_frame_ms, 1) << " ms for the first frame)\n";
+    std::cout << "from the fonts to the music: fonts " << fixed(f.font_open, 2) << " ms, logo image load " << fixed(f.image_load, 2)
+              << " ms, shader compile and link " << fixed(f.shader_build, 2) << " ms, showing the window "
+              << fixed(f.show_window, 2) << " ms\n";
+    std::cout << "fonts to music take " << fixed(f.fonts_to_music, 2) << " ms; less the 60 ms of bpm_sync the picture runs "
+              << (f.ahead >= 0 ? "ahead of" : "behind") << " the music by " << fixed(std::fabs(f.ahead), 2) << " ms ("
+              << fixed(f.ahead * bpm / 60000.0, 4) << " beat)\n";
     if (!o.quick) {
-        std::cout << "full run: " << run.frames_drawn << " frames in " << fixed(run.wall_s, 1) << " s ("
-                  << fixed(run.frames_drawn / run.wall_s, 1) << " fps), frame median "
-                  << fixed(median(run.all_frame_ms), 2) << " ms, p95 " << fixed(percentile(run.all_frame_ms, 95.0), 2)
-                  << " ms, max " << fixed(percentile(run.all_frame_ms, 100.0), 2) << " ms\n";
+        std::cout << "full run: " << r.run.frames_drawn << " frames in " << fixed(r.run.wall_s, 1) << " s ("
+                  << fixed(r.run.frames_drawn / r.run.wall_s, 1) << " fps), frame median "
+                  << fixed(median(r.run.all_frame_ms), 2) << " ms, p95 " << fixed(percentile(r.run.all_frame_ms, 95.0), 2)
+                  << " ms, max " << fixed(percentile(r.run.all_frame_ms, 100.0), 2) << " ms\n";
     }
-    std::cout << "peak resident memory: " << fixed(rss / 1024.0, 1) << " MiB" << (o.quick ? " (quick run)" : "")
+    std::cout << "peak resident memory: " << fixed(r.rss_kib / 1024.0, 1) << " MiB" << (o.quick ? " (quick run)" : "")
               << '\n';
+}
+
+}  // namespace
+
+// The figures go to stdout; a run whose figures could not be written whole has failed.
+int finish_output() {
+    if (quit_requested()) {
+        std::cerr << tool << ": interrupted\n";
+        return 1;
+    }
+    errno = 0;
+    std::cout.flush();
+    if (std::cout.fail()) {
+        std::cerr << tool << ": standard output: " << (errno != 0 ? std::strerror(errno) : "write error") << '\n';
+        return 1;
+    }
+    return 0;
+}
+
+int main(int argc, char** argv) {
+    prepare_process();
+    set_program_name(tool);  // data errors from the intro's start-up are this tool's
+    BenchOptions o;
+    if (const auto status = parse_bench_args(argc, argv, o)) return *status;
+    if (o.help || o.version) {
+        std::cout << (o.help ? std::string(usage) : std::string(tool) + " " + ZUNO_VERSION + "\n");
+        return finish_output();
+    }
+    if (o.startup_child) return startup_child();
+    if (o.alternatives) {
+        AppContext app;
+        LoopState state;
+        Assets assets;
+        if (!start_offline(app, state, assets)) return 1;
+        measure_alternatives(state, assets, o.samples, fps);
+        shut_down(app, assets);
+        return finish_output();
+    }
+
+    // Other programs on the machine stretch every wall-clock figure: say how busy it was.
+    double load_at_start = 0.0;
+    getloadavg(&load_at_start, 1);
+
+    // Start-up, each in a fresh process.
+    StartupFigures startups;
+    if (!measure_startups(o, startups)) return 1;
+    RunFigures frames;
+    if (!measure_frames(o, frames)) return 1;
+    if (quit_requested()) return finish_output();  // says so; no figures from a cut-short run
+    report(o, startups, frames, load_at_start);
     return finish_output();
 }

@@ -1,5 +1,5 @@
-// Runs the whole sequence, frame by frame, on a fake 60 fps clock (ticks = n * 1000 / 60 from a
-// clock zero of 0) through the intro's own start-up and frame step, swapping each frame, until
+// Runs the whole sequence, frame by frame, on the intro's fake 60 fps clock (frame n at
+// n * 1000 / 60 ms: set_fake_clock) through the intro's own start-up and frame step, swapping each frame, until
 // the sequence ends by itself. Samples the resident memory every second of the clock and says
 // whether it stayed flat after the first minute: the mean of the last minute against the mean
 // of the second one, so that an allocator's ups and downs (AddressSanitizer's quarantine swings
@@ -16,6 +16,7 @@
 
 #include <unistd.h>
 
+#include "app/fast_forward.hpp"
 #include "app/frame_loop.hpp"
 #include "app/startup.hpp"
 
@@ -56,8 +57,6 @@ int main(int argc, char** argv) {
         shut_down(app, assets);
         return 1;
     }
-    state.ts_start = 0.0;
-
     const double at_start = resident_mb();
     double at_minute = 0.0, peak_after_minute = 0.0, low_after_minute = 1e12, last_beat = 0.0;
     std::vector<double> samples;  // one per second of the clock
@@ -69,7 +68,7 @@ int main(int argc, char** argv) {
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
         }
-        const auto ticks = static_cast<std::uint32_t>(frame * 1000 / fps);
+        const std::uint32_t ticks = set_fake_clock(state, frame_millis(frame, fps));
         if (run_frame(state, assets, ticks, {}) == FrameOutcome::sequence_end) {
             ended = true;
             break;
