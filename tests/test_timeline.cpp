@@ -124,3 +124,34 @@ TEST(Timeline, FrameDrawsTheHoldingRowsInTheTablesOrder) {
     }
     glPopMatrix();
 }
+
+// A row's lasting switches go on just before the row draws in its own first frame, not at that
+// frame's start: below about 10 frames per second the first landscape frame still shows a flash
+// of alpha 0.5 or less, which the alpha test would drop. From the next frame on they are on from
+// the start.
+TEST(Timeline, RowSwitchesGoOnJustBeforeTheRowInItsFirstFrame) {
+    Harness& h = started_intro();
+    ASSERT_EQ(h.error, "");
+    LoopState state = state_at(57.3);
+    state.flash_screen = 0.3;                         // a 12 fps run's first landscape frame
+    state.switches_at_start = {.blend = true};        // the flash's earlier frames
+    state.switches_at_end = {.blend = true, .alpha_test = true};
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    apply_lasting_switches(state.switches_at_start);
+    EXPECT_FALSE(glIsEnabled(GL_ALPHA_TEST));
+    ASSERT_TRUE(draw_row(timeline_row(Cue::flash), state, h.assets));
+    EXPECT_FALSE(glIsEnabled(GL_ALPHA_TEST)) << "the flash draws before the landscape switches it on";
+    const Rgba flash = pixel_at(read_back_buffer(), 960, 540);
+    EXPECT_NEAR(flash.r, 0.3 * 255, 2) << "the flash quad of alpha 0.3 is drawn";
+    ASSERT_TRUE(draw_row(timeline_row(Cue::landscape), state, h.assets));
+    EXPECT_TRUE(glIsEnabled(GL_ALPHA_TEST));
+
+    // The next frame starts with it on.
+    apply_lasting_switches(state.switches_at_end);
+    EXPECT_TRUE(glIsEnabled(GL_ALPHA_TEST));
+    GLfloat ref = 0;
+    glGetFloatv(GL_ALPHA_TEST_REF, &ref);
+    EXPECT_FLOAT_EQ(ref, scroller_alpha_ref);
+}
