@@ -19,12 +19,12 @@ enum class CueId {
     end,             // the run ends
 };
 
-struct Cue {
+struct ScoreCue {
     CueId id;
     double beat;
 };
 
-inline constexpr Cue cue_table[] = {
+inline constexpr ScoreCue cue_table[] = {
     {CueId::title_cards_in, 9.5},   {CueId::tape_screen_out, 10.5}, {CueId::distortion_off, 20.0},
     {CueId::logo_reveal_in, 25.5},  {CueId::white_flash, 56.5},     {CueId::landscape_in, 57.2},
     {CueId::pulse_on, 88.0},        {CueId::ball_in, 217.0},        {CueId::ball_out, 280.0},
@@ -32,7 +32,7 @@ inline constexpr Cue cue_table[] = {
 };
 
 constexpr double cue(CueId id) {
-    for (const Cue& c : cue_table)
+    for (const ScoreCue& c : cue_table)
         if (c.id == id) return c.beat;
     return -1.0;
 }
