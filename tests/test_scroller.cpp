@@ -283,6 +283,7 @@ TEST(Scroller, MessageEndsWhenTheOffsetReachesItsWidthAndTheIndexWraps) {
 TEST(Scroller, UpperTrackRunsTwoMessagesOfSpacesAndShowsNothing) {
     Harness& h = started_intro();
     ASSERT_EQ(h.error, "");
+    landscape_switches_on();
     for (int index : {2, 3}) {
         const int width = text_width(scroll_text2[index]);
         ASSERT_GT(width, 1920);  // takes a while to run out

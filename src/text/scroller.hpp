@@ -44,8 +44,8 @@ void step_scroller_track(ScrollerTrack& track, const std::array<int, 4>& widths)
 
 // Draws an imaged text from column scroll_value on, its lower-left corner at the raster position
 // (posx, 0.04, posz); rows are cut from the top by posy truncated. Glyph edges are hard through
-// the alpha test, which the landscape row switches on (LastingSwitches). Returns 0 once the text
-// has run out, else 1.
+// the alpha test, which the landscape row switches on (LastingSwitches); it also drops the
+// uncovered pixels, which come out white with alpha 0. Returns 0 once the text has run out, else 1.
 int draw_scroller(double posx, double posy, double posz, const CoverageImage& text, int scroll_value);
 
 // Draws one track under its translation; nothing in the frame in which its message ran out.
