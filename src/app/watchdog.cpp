@@ -3,11 +3,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <iterator>
-#include <mutex>
-#include <thread>
 
 #include <SDL_syswm.h>
 
@@ -28,12 +25,25 @@
 
 namespace {
 
-std::mutex guard;                  // the farewell, and who ends the run
-std::condition_variable wake;
+// SDL's threads rather than std::thread and std::mutex: the Windows cross compiler has none.
+SDL_mutex* guard_mutex() {  // the farewell, and who ends the run
+    static SDL_mutex* const guard = SDL_CreateMutex();
+    return guard;
+}
+SDL_cond* wake_cond() {
+    static SDL_cond* const wake = SDL_CreateCond();
+    return wake;
+}
+struct Locked {
+    Locked() { SDL_LockMutex(guard_mutex()); }
+    ~Locked() { SDL_UnlockMutex(guard_mutex()); }
+    Locked(const Locked&) = delete;
+    Locked& operator=(const Locked&) = delete;
+};
 std::string farewell_now;          // the farewell as the last finished frame left it
 bool stopping = false;             // the loop ends the run itself
 bool ending = false;               // the watchdog (or a lost connection) ends it
-std::thread thread;
+SDL_Thread* thread = nullptr;
 std::atomic<bool> in_frame{false};
 std::atomic<long long> frame_started_ms{0};
 
@@ -61,7 +71,7 @@ bool write_all(int fd, const std::string& text) {
 void end_run(const std::string& reason) {
     std::string farewell;
     {
-        std::lock_guard<std::mutex> lock(guard);
+        Locked lock;
         if (stopping || ending) return;
         ending = true;
         farewell = farewell_now;
@@ -153,13 +163,16 @@ bool asked_to_end(SecondConnection&) { return false; }
 void close_second_connection(SecondConnection&) {}
 #endif
 
-void watch(SecondConnection second) {
+SecondConnection watched;  // handed to the thread by start_watchdog
+
+int watch(void*) {
+    SecondConnection second = watched;
     long long asked_at = -1;
-    std::unique_lock<std::mutex> lock(guard);
+    SDL_LockMutex(guard_mutex());
     while (!stopping) {
-        wake.wait_for(lock, std::chrono::milliseconds(100));
+        SDL_CondWaitTimeout(wake_cond(), guard_mutex(), 100);
         if (stopping) break;
-        lock.unlock();
+        SDL_UnlockMutex(guard_mutex());
         const long long now = now_ms();
         if (asked_to_end(second) || quit_requested()) {
             if (asked_at < 0) asked_at = now;
@@ -174,10 +187,11 @@ void watch(SecondConnection second) {
             end_run("OpenGL: a frame did not finish within " + std::to_string(frame_limit_ms / 1000) +
                     " s; ended without it");
         }
-        lock.lock();
+        SDL_LockMutex(guard_mutex());
     }
-    lock.unlock();
+    SDL_UnlockMutex(guard_mutex());
     close_second_connection(second);
+    return 0;
 }
 
 }  // namespace
@@ -207,19 +221,19 @@ std::string window_system_failure() {
 }
 
 std::string start_watchdog(SDL_Window* window, const std::string& farewell) {
+    if (guard_mutex() == nullptr || wake_cond() == nullptr) return SDL_GetError();
     {
-        std::lock_guard<std::mutex> lock(guard);
+        Locked lock;
         farewell_now = farewell;
         stopping = false;
         ending = false;
     }
     in_frame = false;
-    SecondConnection second = open_second_connection(window);
-    try {
-        thread = std::thread(watch, second);
-    } catch (const std::exception& e) {
-        close_second_connection(second);
-        return e.what();
+    watched = open_second_connection(window);
+    thread = SDL_CreateThread(watch, "watchdog", nullptr);
+    if (thread == nullptr) {
+        close_second_connection(watched);
+        return SDL_GetError();
     }
     return {};
 }
@@ -232,17 +246,19 @@ void watchdog_frame_started() {
 void watchdog_frame_finished() { in_frame = false; }
 
 void watchdog_farewell(const std::string& farewell) {
-    std::lock_guard<std::mutex> lock(guard);
+    Locked lock;
     farewell_now = farewell;
 }
 
 void stop_watchdog() {
+    if (guard_mutex() == nullptr || wake_cond() == nullptr) return;
     {
-        std::unique_lock<std::mutex> lock(guard);
+        Locked lock;
         // The watchdog is ending the process: it writes what there is to write.
-        while (ending) wake.wait(lock);
+        while (ending) SDL_CondWait(wake_cond(), guard_mutex());
         stopping = true;
     }
-    wake.notify_all();
-    if (thread.joinable()) thread.join();
+    SDL_CondBroadcast(wake_cond());
+    if (thread != nullptr) SDL_WaitThread(thread, nullptr);
+    thread = nullptr;
 }
