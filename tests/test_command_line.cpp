@@ -33,49 +33,9 @@ int line_count(const std::string& text) {
     return lines;
 }
 
-struct WindowBox {
-    bool found = false;
-    int x = 0, y = 0, width = 0, height = 0;
-};
-
-Window find_named(Display* display, Window root) {
-    Window parent, root_return, *children = nullptr;
-    unsigned int count = 0;
-    if (XQueryTree(display, root, &root_return, &parent, &children, &count) == 0) return 0;
-    Window found = 0;
-    for (unsigned int i = 0; i < count && found == 0; ++i) {
-        char* name = nullptr;
-        if (XFetchName(display, children[i], &name) && name != nullptr) {
-            if (title == name) found = children[i];
-            XFree(name);
-        }
-        if (found == 0) found = find_named(display, children[i]);
-    }
-    if (children != nullptr) XFree(children);
-    return found;
-}
-
-int ignore_x_error(Display*, XErrorEvent*) { return 0; }
-
 // The intro's window as the X server has it: position on the screen and size.
-WindowBox intro_window() {
-    WindowBox box;
-    Display* display = XOpenDisplay(nullptr);
-    if (display == nullptr) return box;
-    const XErrorHandler previous = XSetErrorHandler(ignore_x_error);
-    const Window window = find_named(display, DefaultRootWindow(display));
-    XWindowAttributes attributes;
-    if (window != 0 && XGetWindowAttributes(display, window, &attributes)) {
-        Window child;
-        XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &box.x, &box.y, &child);
-        box.width = attributes.width;
-        box.height = attributes.height;
-        box.found = true;
-    }
-    XSetErrorHandler(previous);
-    XCloseDisplay(display);
-    return box;
-}
+using WindowBox = WindowShot;
+WindowBox intro_window() { return grab_window(title, false); }
 
 // Waits until the window has this size (it may be resized after it first shows).
 WindowBox wait_for_size(int width, int height, int timeout_ms) {

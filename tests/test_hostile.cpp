@@ -317,6 +317,35 @@ fs::path data_copy() {
     return root;
 }
 
+// Starts the intro, waits for it to end and says whether a window was mapped meanwhile; `root`
+// (the case's own folder) is removed once it has ended.
+struct RefusedStart {
+    IntroExit result;
+    bool mapped = false;
+};
+RefusedStart run_refused_start(const Launch& launch, const fs::path& root) {
+    MapWatch watch = watch_for_mapped_windows();
+    RefusedStart run;
+    if (watch.display == nullptr) {
+        ADD_FAILURE() << "cannot watch the X server's windows";
+        return run;
+    }
+    RunningIntro intro = start_intro(launch);
+    run.result = wait_intro(intro, patience_ms);
+    run.mapped = window_was_mapped(watch);
+    fs::remove_all(root);
+    return run;
+}
+
+// A start that must end at once: no hang, no signal, status 1, no window.
+void expect_refused(const RefusedStart& run, const char* hang_means) {
+    const IntroExit& result = run.result;
+    ASSERT_FALSE(result.timed_out) << "still running: " << hang_means;
+    ASSERT_TRUE(result.exited) << "ended by signal " << result.signal << "\n" << result.err;
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_FALSE(run.mapped) << "a window was shown";
+}
+
 TEST_P(Hostile, EndsWithOneLineAndStatusOneAndShowsNoWindow) {
     ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
     const HostileCase& c = GetParam();
@@ -329,17 +358,10 @@ TEST_P(Hostile, EndsWithOneLineAndStatusOneAndShowsNoWindow) {
     // The later entry wins in the child's environment: SDL_AUDIODRIVER can be replaced.
     launch.extra_env.insert(launch.extra_env.end(), c.env.begin(), c.env.end());
 
-    MapWatch watch = watch_for_mapped_windows();
-    ASSERT_NE(watch.display, nullptr);
-    RunningIntro intro = start_intro(launch);
-    const IntroExit result = wait_intro(intro, patience_ms);
-    const bool mapped = window_was_mapped(watch);
-    fs::remove_all(root);
-
-    ASSERT_FALSE(result.timed_out) << "still running: it hangs";
-    ASSERT_TRUE(result.exited) << "ended by signal " << result.signal << "\n" << result.err;
-    EXPECT_EQ(result.status, 1) << result.err;
-    EXPECT_FALSE(mapped) << "a window was shown";
+    const RefusedStart run = run_refused_start(launch, root);
+    expect_refused(run, "it hangs");
+    if (HasFatalFailure()) return;
+    const IntroExit& result = run.result;
     EXPECT_EQ(result.out, "");
     if (c.err != Stream::captured) return;
 
@@ -403,17 +425,10 @@ TEST_P(Installed, NamesTheRealPathAndNeverFallsBackOnTheWorkingDirectory) {
     launch.executable = (prefix / "games" / "zuno-vesk-12").string();
     c.damage(prefix / "share" / "zuno-vesk-12");
 
-    MapWatch watch = watch_for_mapped_windows();
-    ASSERT_NE(watch.display, nullptr);
-    RunningIntro intro = start_intro(launch);
-    const IntroExit result = wait_intro(intro, patience_ms);
-    const bool mapped = window_was_mapped(watch);
-    fs::remove_all(root);
-
-    ASSERT_FALSE(result.timed_out) << "still running: it fell back on the working directory's data";
-    ASSERT_TRUE(result.exited) << "ended by signal " << result.signal << "\n" << result.err;
-    EXPECT_EQ(result.status, 1) << result.err;
-    EXPECT_FALSE(mapped) << "a window was shown";
+    const RefusedStart run = run_refused_start(launch, root);
+    expect_refused(run, "it fell back on the working directory's data");
+    if (HasFatalFailure()) return;
+    const IntroExit& result = run.result;
     const std::string line = "zuno-vesk-12: " + (prefix / c.named).string() + ": ";
     EXPECT_EQ(result.err.rfind(line + c.reason, 0), 0u) << result.err;
     EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "not one line:\n" << result.err;

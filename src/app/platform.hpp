@@ -37,7 +37,7 @@ std::filesystem::path installed_data_home(const std::filesystem::path& exe_dir);
 // True for an installed copy, given the directory of the executable: one whose data home exists,
 // or that sits in an installed layout's bin/ or games/ (a build tree, with its CMakeCache.txt, is
 // not one). An installed copy reads its data from its home only, never from the working directory.
-// The Windows release is always one.
+// On Windows the release folder is one, also without its data/; a build tree is not.
 bool is_installed_copy(const std::filesystem::path& exe_dir);
 
 // A path from a UTF-8 string (SDL's encoding), and back, the same on every platform.

@@ -40,7 +40,18 @@ bool quit_requested() { return quit_signal != 0; }
 
 std::filesystem::path installed_data_home(const std::filesystem::path& exe_dir) { return exe_dir; }
 
-bool is_installed_copy(const std::filesystem::path&) { return true; }
+// The release folder is an installed copy, also with its data/ gone; a program in a build tree
+// (a CMakeCache.txt in its folder or one above, such as the cross-built zuno-capture.exe) reads
+// the working directory's data/ as on Linux.
+bool is_installed_copy(const std::filesystem::path& exe_dir) {
+    std::error_code ec;
+    if (std::filesystem::exists(installed_data_home(exe_dir) / "data", ec)) return true;
+    for (std::filesystem::path dir = exe_dir; !dir.empty(); dir = dir.parent_path()) {
+        if (std::filesystem::exists(dir / "CMakeCache.txt", ec)) return false;
+        if (dir == dir.parent_path()) break;
+    }
+    return true;
+}
 
 std::string descriptor_shortage(int) { return {}; }
 
