@@ -123,6 +123,6 @@ if(ZUNO_DPKG_SHLIBDEPS)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1")
 else()
   set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libgl1, libsdl2-2.0-0, libsdl2-mixer-2.0-0, libsdl2-ttf-2.0-0, libsdl2-image-2.0-0, libglu1-mesa, libopengl0, libstdc++6, libc6")
+    "libgl1, libsdl2-2.0-0, libsdl2-mixer-2.0-0, libsdl2-ttf-2.0-0, libsdl2-image-2.0-0, libglu1-mesa, libopengl0, libx11-6, libstdc++6, libc6")
 endif()
 include(CPack)

@@ -3,7 +3,9 @@
 // with the picture scaled into it, a window, and Alt+Enter between the two.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -236,6 +238,167 @@ TEST_F(CommandLine, WindowOptionAndAltEnterSwitchBetweenWindowAndFullScreen) {
         ASSERT_FALSE(result.timed_out);
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.out, "ZUNO-VESK-12 @ VOR2019 - Thanks for watching!\n[]\n") << "Alt+Enter is no Space";
+    }
+}
+
+namespace {
+
+bool magenta(std::uint32_t p) {
+    const unsigned r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+    return r > 140 && b > 140 && g < 110;
+}
+
+// Whether the landscape's picture fills the window as it should: black outside the 16:9
+// rectangle of the window's real size, and inside it the horizon (the magenta line where the
+// floor meets the sky, 40.2 % of the picture's height from its top) across the rectangle's whole
+// width at its place. A picture drawn for another size is cropped, shifted or short of the
+// edges, and its horizon is elsewhere or does not reach across.
+bool picture_fits(const WindowShot& shot, std::string& why) {
+    if (!shot.found || shot.pixels.empty()) {
+        why = "no window";
+        return false;
+    }
+    const ScreenRect r = picture_rect(shot.width, shot.height);
+    const int top = shot.height - (r.y + r.height);  // the picture's top row, counted top-down
+    for (int y = 0; y < shot.height; y += 5) {
+        for (int x = 0; x < shot.width; x += 5) {
+            const bool inside = x >= r.x && x < r.x + r.width && y >= top && y < top + r.height;
+            if (!inside && shot.at(x, y) != 0) {
+                why = "lit bar at " + std::to_string(x) + "," + std::to_string(y);
+                return false;
+            }
+        }
+    }
+    int horizon = -1;
+    for (int y = top; y < top + r.height && horizon < 0; ++y) {
+        int count = 0, samples = 0;
+        for (int x = r.x; x < r.x + r.width; x += 4, ++samples) count += magenta(shot.at(x, y));
+        if (count * 10 >= samples * 9) horizon = y - top;
+    }
+    const double expected = 0.402 * r.height;
+    why = "window " + std::to_string(shot.width) + "x" + std::to_string(shot.height) + ": horizon at row " +
+          std::to_string(horizon) + " of the picture, expected about " + std::to_string(static_cast<int>(expected));
+    return horizon >= 0 && std::abs(horizon - expected) <= std::max(3.0, 0.015 * r.height);
+}
+
+// Waits until the picture fits the window in three frames in a row, each one new: events sent
+// before the wait are all taken by then (a frame takes every event that has arrived).
+bool wait_for_fitting_picture(std::string& why) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::vector<std::uint32_t> last;
+    int fitting = 0;
+    while (fitting < 3 && std::chrono::steady_clock::now() < deadline) {
+        // A look every 100 ms: the intro draws its frames on the same two cores.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        WindowShot shot = grab_window(title);
+        if (shot.pixels == last) continue;
+        fitting = picture_fits(shot, why) ? fitting + 1 : 0;
+        last = std::move(shot.pixels);
+    }
+    return fitting == 3;
+}
+
+}  // namespace
+
+// Alt+Enter back from full screen gives the window the size the user had made it, not the size
+// it started with, and the picture fills that size.
+TEST_F(CommandLine, AltEnterTwiceRestoresTheSizeTheUserGaveTheWindow) {
+    start_screen({1920, 1080});
+    struct Case {
+        std::vector<std::string> args;
+        int width, height;  // the user's size
+    };
+    for (const Case& c : {Case{{"--window", "--start", "60"}, 1000, 900},
+                          Case{{"--window", "960x540", "--start", "60"}, 1600, 700}}) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        intro = start_intro(ZUNO_EXECUTABLE, ZUNO_SOURCE_DIR, {"SDL_AUDIODRIVER=dummy"}, c.args);
+        ASSERT_TRUE(wait_for_window(title, 20000));
+        EXPECT_EQ(run_command("xdotool search --name '^ZUNO-VESK-12$' windowsize " + std::to_string(c.width) + " " +
+                              std::to_string(c.height)),
+                  0);
+        WindowBox box = wait_for_size(c.width, c.height, 10000);
+        ASSERT_EQ(box.width, c.width);
+        ASSERT_EQ(box.height, c.height);
+
+        EXPECT_EQ(run_command("xdotool key alt+Return"), 0);
+        box = wait_for_size(1920, 1080, 10000);
+        EXPECT_EQ(box.width, 1920);
+        EXPECT_EQ(box.height, 1080);
+        EXPECT_EQ(run_command("xdotool key alt+Return"), 0);
+        box = wait_for_size(c.width, c.height, 10000);
+        EXPECT_EQ(box.width, c.width);
+        EXPECT_EQ(box.height, c.height);
+        std::string why;
+        EXPECT_TRUE(wait_for_fitting_picture(why)) << why;
+
+        run_command("xdotool key Escape");
+        const IntroExit result = wait_intro(intro, 20000);
+        ASSERT_FALSE(result.timed_out);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, "ZUNO-VESK-12 @ VOR2019 - Thanks for watching!\n[]\n");
+    }
+}
+
+// Bursts of Alt+Enter with no window manager to pace them: after each, whatever size the window
+// is left at, the picture is drawn for that size. Presses 2 to 16 ms apart, an even and an odd
+// number at each pace (SDL takes a release and a press of the same key closer than 2 ms for the
+// keyboard's auto-repeat and ignores it).
+TEST_F(CommandLine, AltEnterBurstsLeaveThePictureFittingTheWindow) {
+    start_screen({1920, 1080});
+    intro = start_intro(ZUNO_EXECUTABLE, ZUNO_SOURCE_DIR, {"SDL_AUDIODRIVER=dummy"}, {"--window", "--start", "60"});
+    ASSERT_TRUE(wait_for_window(title, 20000));
+    std::string why;
+    ASSERT_TRUE(wait_for_fitting_picture(why)) << "before any burst: " << why;
+    for (int delay_ms : {4, 2, 8, 16}) {
+        for (int presses : {40, 41}) {
+            SCOPED_TRACE(std::to_string(presses) + " presses " + std::to_string(delay_ms) + " ms apart");
+            std::string keys;
+            for (int i = 0; i < presses; ++i) keys += " alt+Return";
+            EXPECT_EQ(run_command("xdotool key --delay " + std::to_string(delay_ms) + keys), 0);
+            EXPECT_TRUE(wait_for_fitting_picture(why)) << why;
+        }
+    }
+    run_command("xdotool key Escape");
+    const IntroExit result = wait_intro(intro, 20000);
+    ASSERT_FALSE(result.timed_out);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "ZUNO-VESK-12 @ VOR2019 - Thanks for watching!\n[]\n");
+}
+
+// On a screen of exactly twice the picture's size (and on a taller one, with bars) every picture
+// pixel is a sharp 2x2 block of screen pixels: the blocks are uniform, while the picture (text,
+// lines, the tape's noise) differs from block to block. A smooth filter mixes neighbours.
+TEST_F(CommandLine, WholeNumberScaleShowsSharpPixelBlocks) {
+    for (const ScreenSize screen : {ScreenSize{3840, 2160}, ScreenSize{3840, 2400}}) {
+        SCOPED_TRACE(std::to_string(screen.width) + "x" + std::to_string(screen.height));
+        start_screen(screen);
+        intro = start_intro(ZUNO_EXECUTABLE, ZUNO_SOURCE_DIR, {"SDL_AUDIODRIVER=dummy"}, {"--start", "150"});
+        ASSERT_TRUE(wait_for_window(title, 20000));
+        ASSERT_EQ(wait_for_size(screen.width, screen.height, 10000).width, screen.width);
+        std::string why;
+        ASSERT_TRUE(wait_for_fitting_picture(why)) << why;
+        const WindowShot shot = grab_window(title);
+        ASSERT_TRUE(shot.found);
+        const ScreenRect r = picture_rect(shot.width, shot.height);
+        ASSERT_EQ(r.width, 3840);
+        const int top = shot.height - (r.y + r.height);
+        long blocks = 0, mixed = 0, unlike_neighbour = 0;
+        for (int y = top; y + 1 < top + r.height; y += 2) {
+            for (int x = r.x; x + 3 < r.x + r.width; x += 2) {
+                const std::uint32_t p = shot.at(x, y);
+                ++blocks;
+                mixed += shot.at(x + 1, y) != p || shot.at(x, y + 1) != p || shot.at(x + 1, y + 1) != p;
+                unlike_neighbour += shot.at(x + 2, y) != p;
+            }
+        }
+        EXPECT_EQ(mixed, 0) << "of " << blocks << " blocks";
+        EXPECT_GT(unlike_neighbour, blocks / 10) << "too little detail to tell";
+
+        run_command("xdotool key Escape");
+        const IntroExit result = wait_intro(intro, 20000);
+        ASSERT_FALSE(result.timed_out);
+        EXPECT_EQ(result.status, 0);
+        stop_private_display(display);
     }
 }
 

@@ -184,6 +184,26 @@ TEST(PictureRect, LargestCentred16By9Rectangle) {
     }
 }
 
+// Sharp pixels only where every picture pixel becomes a whole block of window pixels: 1x (a
+// screen taller than 16:9 shows the picture unscaled between bars), 2x, 3x; smooth otherwise,
+// shrinking by a whole number included (nearest there would drop pixels).
+TEST(PictureFilter, NearestOnlyAtWholeNumberEnlargements) {
+    struct Case {
+        int w, h;
+        GLenum filter;
+    };
+    const Case cases[] = {
+        {3840, 2160, GL_NEAREST}, {5760, 3240, GL_NEAREST}, {7680, 4320, GL_NEAREST}, {3840, 2400, GL_NEAREST},
+        {4000, 2160, GL_NEAREST}, {1920, 1200, GL_NEAREST}, {2560, 1440, GL_LINEAR},  {1280, 720, GL_LINEAR},
+        {960, 540, GL_LINEAR},    {1366, 768, GL_LINEAR},   {3839, 2160, GL_LINEAR},  {3840, 2159, GL_LINEAR},
+        {5120, 2160, GL_NEAREST}, {0, 0, GL_LINEAR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        EXPECT_EQ(picture_filter(picture_rect(c.w, c.h)), c.filter);
+    }
+}
+
 // The scaled picture as it lands in windows of a few sizes (the bottom-left part of the real
 // window stands in for a smaller one): black bars exactly outside the 16:9 rectangle, the
 // picture inside it the right way up, and the same pixels with blending and the alpha test on.

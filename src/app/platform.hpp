@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include <SDL.h>
+
 // First thing in main. Descriptors 0-2 that came closed are taken by /dev/null, so that no
 // later open (the X connection, a data file) lands on them and receives the program's output;
 // a write to a closed stdout or stderr still fails as it would have. A broken pipe or a file-size
@@ -43,3 +45,9 @@ bool is_installed_copy(const std::filesystem::path& exe_dir);
 // A path from a UTF-8 string (SDL's encoding), and back, the same on every platform.
 std::filesystem::path path_from_utf8(const std::string& utf8);
 std::string utf8_of(const std::filesystem::path& path);
+
+// The window's size in pixels as the window system has it at this moment, which is the size of
+// its GL drawable (no high-DPI scaling is asked for). Under X11 the X server is asked (one round
+// trip): SDL's own record of the size lags behind its requests and, after a burst of full-screen
+// switches with no window manager, can stay wrong for good. Elsewhere SDL's answer.
+void window_pixel_size(SDL_Window* window, int& width, int& height);

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 namespace {
 
@@ -119,4 +120,19 @@ void release_stderr(int held) {
     std::fflush(stderr);
     ::dup2(held, STDERR_FILENO);
     ::close(held);
+}
+
+void window_pixel_size(SDL_Window* window, int& width, int& height) {
+    SDL_GL_GetDrawableSize(window, &width, &height);
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) != 0 && attributes.width > 0 &&
+        attributes.height > 0) {
+        width = attributes.width;
+        height = attributes.height;
+    }
+#endif
 }

@@ -81,3 +81,7 @@ void release_stderr(int held) {
     ::_dup2(held, stderr_fd);
     ::_close(held);
 }
+
+void window_pixel_size(SDL_Window* window, int& width, int& height) {
+    SDL_GL_GetDrawableSize(window, &width, &height);
+}

@@ -454,6 +454,20 @@ bool is_full_screen_toggle(const SDL_Event& event) {
 
 void toggle_full_screen(AppContext& app) {
     if (app.window == nullptr) return;
+    if (!app.full_screen && !app.read_back) {
+        // The size to come back to: the window's own, as the user may have made it, unless it
+        // still covers its screen (a window manager that has not yet undone the last switch).
+        int width = 0, height = 0;
+        window_pixel_size(app.window, width, height);
+        SDL_Rect screen{};
+        const int display = SDL_GetWindowDisplayIndex(app.window);
+        const bool covers = display >= 0 && SDL_GetDisplayBounds(display, &screen) == 0 && width == screen.w &&
+                            height == screen.h;
+        if (width > 0 && height > 0 && !covers) {
+            app.window_width = width;
+            app.window_height = height;
+        }
+    }
     if (app.full_screen) {
         SDL_SetWindowFullscreen(app.window, 0);
         SDL_SetWindowSize(app.window, app.window_width, app.window_height);
@@ -509,9 +523,12 @@ int run_loop(AppContext& app, LoopState& state, Assets& assets) {
     for (;;) {
         events.clear();
         SDL_Event event;
+        // Alt+Enter pressed an even number of times since the last frame changes nothing: a burst
+        // of presses is one switch at most.
+        bool toggle = false;
         while (SDL_PollEvent(&event)) {
             if (is_full_screen_toggle(event)) {
-                toggle_full_screen(app);
+                toggle = !toggle;
                 continue;
             }
             events.push_back(event);
@@ -519,9 +536,10 @@ int run_loop(AppContext& app, LoopState& state, Assets& assets) {
         // The window destroyed under the intro, or another X error: the run ends here.
         if (std::string failed = window_system_failure(); !failed.empty())
             return end_with_farewell(app, state, assets, failed);
+        if (toggle) toggle_full_screen(app);
         // The window may have changed size since the last frame (resized, toggled, moved to
-        // another screen); the picture is scaled to what it is now.
-        SDL_GL_GetDrawableSize(app.window, &assets.pass.window_width, &assets.pass.window_height);
+        // another screen); the picture is scaled to what it is now, as the window system has it.
+        window_pixel_size(app.window, assets.pass.window_width, assets.pass.window_height);
         // Interrupt, terminate and hang-up end the run as closing the window does.
         if (quit_requested()) {
             SDL_Event quit{};

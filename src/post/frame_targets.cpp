@@ -23,6 +23,12 @@ ScreenRect picture_rect(int window_width, int window_height) {
     return rect;
 }
 
+GLenum picture_filter(const ScreenRect& rect) {
+    const bool whole = rect.width > 0 && rect.width % capture_width == 0 && rect.height % capture_height == 0 &&
+                       rect.width / capture_width == rect.height / capture_height;
+    return whole ? GL_NEAREST : GL_LINEAR;
+}
+
 bool has_framebuffer_objects() {
     // A driver may name the feature and still not hand out every entry point it needs.
     if (!gl_framebuffer_functions_loaded()) return false;
@@ -134,6 +140,6 @@ void finish_tape_frame(const Assets& assets, const BeatState& beat) {
     const ScreenRect r = picture_rect(pass.window_width, pass.window_height);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, pass.output_fbo);
     glBlitFramebuffer(0, 0, capture_width, capture_height, r.x, r.y, r.x + r.width, r.y + r.height,
-                      GL_COLOR_BUFFER_BIT, GL_LINEAR);
+                      GL_COLOR_BUFFER_BIT, picture_filter(r));
     glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
 }

@@ -26,6 +26,10 @@ struct ScreenRect {
 // The largest 16:9 rectangle centred in a window of this size; the rest are black bars.
 ScreenRect picture_rect(int window_width, int window_height);
 
+// How the picture is scaled into its rectangle: GL_NEAREST at a whole-number enlargement (2x on a
+// 3840x2160 screen: every picture pixel a sharp 2x2 block), GL_LINEAR at any other scale.
+GLenum picture_filter(const ScreenRect& rect);
+
 // True when the current GL context can draw into framebuffer objects and blit between them.
 bool has_framebuffer_objects();
 

@@ -94,10 +94,20 @@ WindowShot grab_window(const std::string& title, bool with_pixels) {
                                       ZPixmap);
             if (image != nullptr) {
                 shot.pixels.resize(static_cast<std::size_t>(shot.width) * shot.height);
-                for (int y = 0; y < shot.height; ++y)
-                    for (int x = 0; x < shot.width; ++x)
-                        shot.pixels[static_cast<std::size_t>(y) * shot.width + x] =
-                            static_cast<std::uint32_t>(XGetPixel(image, x, y) & 0xffffff);
+                const bool direct = image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
+                                    image->red_mask == 0xff0000 && image->green_mask == 0xff00 &&
+                                    image->blue_mask == 0xff;
+                for (int y = 0; y < shot.height; ++y) {
+                    std::uint32_t* row = shot.pixels.data() + static_cast<std::size_t>(y) * shot.width;
+                    if (direct) {
+                        std::memcpy(row, image->data + static_cast<std::size_t>(y) * image->bytes_per_line,
+                                    static_cast<std::size_t>(shot.width) * 4);
+                        for (int x = 0; x < shot.width; ++x) row[x] &= 0xffffff;
+                    } else {
+                        for (int x = 0; x < shot.width; ++x)
+                            row[x] = static_cast<std::uint32_t>(XGetPixel(image, x, y) & 0xffffff);
+                    }
+                }
                 XDestroyImage(image);
             } else {
                 shot.found = false;
