@@ -660,7 +660,11 @@ TEST_P(NoSoundDevice, RunsWithoutSoundAfterOneWarning) {
     if (shown) {
         const WindowShot first = wait_for_new_frame({});
         run_command("xdotool key space");
-        frames_followed = first.found && wait_for_new_frame(first.pixels).found;
+        // A frame that takes the first Space may have begun before it was sent: two frames after
+        // a look taken since, the second began after it.
+        const WindowShot since = grab_window("ZUNO-VESK-12");
+        const WindowShot next = wait_for_new_frame(since.pixels);
+        frames_followed = first.found && next.found && wait_for_new_frame(next.pixels).found;
         run_command("xdotool key space");
         run_command("xdotool key Escape");
     }
