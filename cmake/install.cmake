@@ -16,7 +16,13 @@ if(TARGET zuno-capture)
 endif()
 # The six data files and the licences of the fonts that sit beside them.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/ DESTINATION share/zuno-vesk-12/data)
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/zuno-vesk-12.desktop DESTINATION share/applications)
+# The desktop entry names the intro by the path it is installed at, known only when installing
+# (`cmake --install --prefix` chooses it then): by name alone it would not start where the games
+# directory is not on the PATH, as with root's PATH and with ~/.local/games.
+install(CODE "set(zuno_games_dir \"${ZUNO_GAMES_DIR}\")
+set(zuno_desktop_in \"${PROJECT_SOURCE_DIR}/packaging/zuno-vesk-12.desktop.in\")
+set(zuno_desktop_out \"${PROJECT_BINARY_DIR}/desktop/zuno-vesk-12.desktop\")")
+install(SCRIPT ${PROJECT_SOURCE_DIR}/cmake/install_desktop_entry.cmake)
 
 # The icons are made from data/zunologo.png at build time, so that they follow the logo.
 add_executable(zuno-make-icon ${PROJECT_SOURCE_DIR}/packaging/make_icon.cpp)

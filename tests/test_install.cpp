@@ -11,6 +11,8 @@
 #include <sstream>
 #include <string>
 
+#include <unistd.h>
+
 #include <SDL_image.h>
 #include <gtest/gtest.h>
 
@@ -90,12 +92,16 @@ TEST_F(Install, TreeHoldsProgramDataDesktopEntryAndIcons) {
     }
     EXPECT_GE(files, 6);
 
-    // The menu entry starts the installed program by name and shows an installed icon.
+    // The menu entry starts the installed program by its path, which no PATH needs to hold (root's
+    // has no games directory, nobody's has ~/.local/games), and shows an installed icon.
     auto keys = desktop_entry(prefix / "share" / "applications" / "zuno-vesk-12.desktop");
     EXPECT_EQ(keys["Type"], "Application");
     EXPECT_EQ(keys["Name"], title);
-    EXPECT_TRUE(fs::is_regular_file(prefix / ZUNO_GAMES_DIR / keys["Exec"].substr(0, keys["Exec"].find(' '))))
-        << "Exec=" << keys["Exec"];
+    EXPECT_EQ(keys["Exec"], program.string());
+    const std::string version = "/tmp/zuno-install-version-" + std::to_string(::getpid());
+    EXPECT_EQ(run_command("env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin " + keys["Exec"] + " --version > " + version), 0);
+    EXPECT_EQ(read_bytes(version), "zuno-vesk-12 " ZUNO_VERSION "\n");
+    fs::remove(version);
     ASSERT_FALSE(keys["Icon"].empty());
     // One icon per size that desktops ask for, from menus (16, 32) to launchers (256), and no other.
     std::set<std::string> sizes;

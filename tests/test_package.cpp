@@ -116,6 +116,15 @@ TEST(Package, NamesItsMaintainerAndRecommendsFfmpeg) {
 
 // Every file of data/ is named by a Files paragraph of the copyright file other than the catch-all,
 // so that each font carries its own licence and each generated asset its origin.
+// The menu entry names the intro by its installed path: /usr/games is on a desktop user's PATH,
+// but not on root's.
+TEST(Package, DesktopEntryStartsTheIntroByItsInstalledPath) {
+    const std::string entry = read_bytes(root / "usr/share/applications/zuno-vesk-12.desktop");
+    ASSERT_FALSE(entry.empty()) << "no desktop entry in the package";
+    EXPECT_NE(entry.find("\nExec=/usr/games/zuno-vesk-12\n"), std::string::npos) << entry;
+    EXPECT_TRUE(fs::is_regular_file(root / "usr/games/zuno-vesk-12"));
+}
+
 TEST(Package, CopyrightCoversEachDataFileByName) {
     const auto copyright = stanzas(read_bytes(root / "usr/share/doc/zuno-vesk-12/copyright"));
     ASSERT_FALSE(copyright.empty());
