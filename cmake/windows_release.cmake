@@ -1,12 +1,23 @@
-# The Windows release, built with tools/windows/mingw-w64-x86_64.cmake: zuno-vesk-12.exe, linked
-# statically (see CMakeLists.txt), data/ beside it, where start-up looks for it, the credits
-# and the licences of the program, its fonts and the libraries inside the .exe.
+# The Windows release, built with tools/windows/mingw-w64-x86_64.cmake: zuno-vesk-12.exe, a GUI
+# program linked statically (see CMakeLists.txt), data/ beside it, where start-up looks for it, an
+# info file in the demo-release way (what it is, requirements, how to run, keys, credits), a
+# double-click launcher for a window, a few screenshots (the README's gallery) and the licences
+# of the program, its fonts and the libraries inside the .exe.
 # `cmake --build <dir> --target package` makes zuno-vesk-12-windows.zip, one folder holding all.
 
 install(TARGETS zuno-vesk-12 RUNTIME DESTINATION .)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/ DESTINATION data)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
-install(FILES ${PROJECT_SOURCE_DIR}/docs/credits.txt DESTINATION .)
+# Text for Windows' own tools: CR LF line ends.
+set(ZUNO_VERSION ${PROJECT_VERSION})
+configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/README.txt.in ${PROJECT_BINARY_DIR}/release/README.txt
+  @ONLY NEWLINE_STYLE CRLF)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/zuno-vesk-12-window.bat
+  ${PROJECT_BINARY_DIR}/release/zuno-vesk-12-window.bat @ONLY NEWLINE_STYLE CRLF)
+install(FILES ${PROJECT_BINARY_DIR}/release/README.txt ${PROJECT_BINARY_DIR}/release/zuno-vesk-12-window.bat
+  DESTINATION .)
+file(GLOB zuno_screenshots ${PROJECT_SOURCE_DIR}/docs/gallery/*.jpg)
+install(FILES ${zuno_screenshots} DESTINATION screenshots)
 # Written by tools/windows/build-deps.sh next to the libraries it built.
 if(ZUNO_WINDOWS_PREFIX AND IS_DIRECTORY ${ZUNO_WINDOWS_PREFIX}/licenses)
   install(DIRECTORY ${ZUNO_WINDOWS_PREFIX}/licenses/ DESTINATION licenses)

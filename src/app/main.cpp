@@ -20,6 +20,7 @@ int main(int argc, char** argv) {
     if (!error.empty()) {
         std::cerr << error << '\n';
         shut_down(app, assets);
+        show_start_failure(error);
         return 1;
     }
     // Not a failure: no sound device, say, and the show goes on without sound.

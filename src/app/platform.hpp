@@ -51,3 +51,8 @@ std::string utf8_of(const std::filesystem::path& path);
 // trip): SDL's own record of the size lags behind its requests and, after a burst of full-screen
 // switches with no window manager, can stay wrong for good. Elsewhere SDL's answer.
 void window_pixel_size(SDL_Window* window, int& width, int& height);
+
+// A start-up failure's line, already written to stderr, shown where nobody would read that: on
+// Windows, when the program has neither a console nor a redirected stderr (started by a
+// double-click), in a message box too. Nothing elsewhere.
+void show_start_failure(const std::string& line);

@@ -136,3 +136,5 @@ void window_pixel_size(SDL_Window* window, int& width, int& height) {
     }
 #endif
 }
+
+void show_start_failure(const std::string&) {}

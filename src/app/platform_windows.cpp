@@ -7,11 +7,17 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <windows.h>
+
 #include <SDL.h>
 
 namespace {
 
 volatile std::sig_atomic_t quit_signal = 0;
+
+// Whether a line on stderr reaches anyone: a stderr handed over by the parent (a file, a pipe, a
+// console), or the console of the Command Prompt the program was started from.
+bool stderr_read = false;
 
 void note_quit(int sig) { quit_signal = sig; }
 
@@ -20,6 +26,18 @@ constexpr int stderr_fd = 2;
 }  // namespace
 
 void prepare_process() {
+    // A GUI program: Windows opens no console for it. Started from a Command Prompt it writes to
+    // that one (the farewell, --help, a start-up error), on the streams that did not come
+    // redirected; the prompt does not wait for it unless started with `start /wait`.
+    bool handed_over[3];
+    for (int fd = 0; fd <= 2; ++fd) handed_over[fd] = ::_get_osfhandle(fd) >= 0;
+    bool console = false;
+    if (!handed_over[1] || !handed_over[2]) console = ::AttachConsole(ATTACH_PARENT_PROCESS) != 0;
+    if (console) {
+        if (!handed_over[1]) std::freopen("CONOUT$", "w", stdout);
+        if (!handed_over[2]) std::freopen("CONOUT$", "w", stderr);
+    }
+    stderr_read = handed_over[2] || console;
     // A program started with no standard handles (from a shortcut, say) gets the null device on
     // them, so that no later open lands on 0-2; reads give nothing and writes are dropped.
     for (int fd = 0; fd <= 2; ++fd) {
@@ -84,4 +102,9 @@ void release_stderr(int held) {
 
 void window_pixel_size(SDL_Window* window, int& width, int& height) {
     SDL_GL_GetDrawableSize(window, &width, &height);
+}
+
+void show_start_failure(const std::string& line) {
+    if (stderr_read) return;
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "ZUNO-VESK-12", line.c_str(), nullptr);
 }

@@ -5,9 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <X11/Xlib.h>
@@ -24,6 +28,18 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string title = "ZUNO-VESK-12";
+
+std::string read_bytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// `bytes` bytes from `at` as a little-endian number (the PE header's byte order).
+std::uint32_t little_endian(const std::string& data, std::size_t at, int bytes) {
+    std::uint32_t value = 0;
+    for (int i = bytes - 1; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(data[at + i]);
+    return value;
+}
 
 fs::path make_temp_dir() {
     std::string pattern = (fs::temp_directory_path() / "zuno-wine-XXXXXX").string();
@@ -160,15 +176,104 @@ protected:
 };
 
 TEST_F(WindowsRelease, ZipHoldsTheProgramItsDataAndTheLicences) {
-    for (const char* file : {"zuno-vesk-12.exe", "LICENSE.txt", "data/sunrise.mp3", "data/rocketrinder.ttf",
-                             "data/vcr.ttf", "data/zunologo.png", "data/default.vert", "data/vhs.frag",
-                             "data/LICENSE-rocketrinder.txt", "data/LICENSE-vcr.txt"})
+    for (const char* file : {"zuno-vesk-12.exe", "LICENSE.txt", "README.txt", "zuno-vesk-12-window.bat",
+                             "data/sunrise.mp3", "data/rocketrinder.ttf", "data/vcr.ttf", "data/zunologo.png",
+                             "data/default.vert", "data/vhs.frag", "data/LICENSE-rocketrinder.txt",
+                             "data/LICENSE-vcr.txt"})
         EXPECT_TRUE(fs::is_regular_file(release / file)) << file;
     // The libraries linked into the .exe come with their licences.
     for (const char* library : {"SDL2", "SDL2_mixer", "SDL2_ttf", "SDL2_image", "freetype"}) {
         const fs::path dir = release / "licenses" / library;
         EXPECT_TRUE(fs::is_directory(dir) && !fs::is_empty(dir)) << library;
     }
+}
+
+// Double-clicked, the .exe opens no console window beside the intro: the PE header's subsystem
+// is the Windows GUI (2), not the console (3).
+TEST_F(WindowsRelease, ProgramIsAWindowsGuiProgram) {
+    const std::string exe = read_bytes(release / "zuno-vesk-12.exe");
+    ASSERT_GT(exe.size(), 0x40u);
+    ASSERT_EQ(exe.substr(0, 2), "MZ");
+    const std::uint32_t pe = little_endian(exe, 0x3c, 4);
+    ASSERT_LT(pe + 24 + 70, exe.size());
+    ASSERT_EQ(exe.substr(pe, 4), std::string("PE\0\0", 4));
+    const std::size_t optional = pe + 24;  // after the signature and the file header
+    EXPECT_EQ(little_endian(exe, optional, 2), 0x20bu) << "not a 64-bit (PE32+) program";
+    EXPECT_EQ(little_endian(exe, optional + 68, 2), 2u) << "subsystem (2 is the GUI, 3 the console)";
+}
+
+// What a viewer finds beside the .exe: an info file in the demo-release way, CR LF text for
+// Notepad, that says what it is, what it needs, how to run it in a window and every key; a
+// double-click launcher for a window; screenshots; and no word of tools the zip does not hold.
+TEST_F(WindowsRelease, ZipSpeaksToAViewerOfThisRelease) {
+    const std::string info = read_bytes(release / "README.txt");
+    for (const char* says : {"ZUNO-VESK-12", "OpenGL 2.0", "REQUIREMENTS", "HOW TO RUN", "KEYS", "CREDITS",
+                             "GREETINGS", "zuno-vesk-12-window.bat", "--window", "Escape", "Space", "Alt+Enter",
+                             "S ...", "Orbitron", "VT323", "SDL2", "message box", "start /wait", ZUNO_VERSION})
+        EXPECT_NE(info.find(says), std::string::npos) << says;
+    EXPECT_EQ(info.find("@ZUNO"), std::string::npos) << "a placeholder was left unfilled";
+
+    const std::string launcher = read_bytes(release / "zuno-vesk-12-window.bat");
+    EXPECT_NE(launcher.find("start \"\" \"%~dp0zuno-vesk-12.exe\" --window"), std::string::npos) << launcher;
+
+    for (const char* text : {"README.txt", "zuno-vesk-12-window.bat"}) {
+        SCOPED_TRACE(text);
+        const std::string bytes = read_bytes(release / text);
+        ASSERT_FALSE(bytes.empty());
+        std::size_t bare = 0;
+        for (std::size_t i = 0; i < bytes.size(); ++i) bare += bytes[i] == '\n' && (i == 0 || bytes[i - 1] != '\r');
+        EXPECT_EQ(bare, 0u) << "lines end in a bare LF";
+    }
+
+    // Every text file of the zip: nothing about the Linux-only tools or commands.
+    for (const auto& entry : fs::recursive_directory_iterator(release)) {
+        const std::string ext = entry.path().extension().string();
+        if (!entry.is_regular_file() || (ext != ".txt" && ext != ".bat" && ext != ".md")) continue;
+        const std::string bytes = read_bytes(entry.path());
+        for (const char* foreign : {"zuno-capture", "--mp4", "sudo", "apt install"})
+            EXPECT_EQ(bytes.find(foreign), std::string::npos) << entry.path() << " names " << foreign;
+    }
+
+    // Screenshots a viewer can open: full-size JPEG pictures.
+    int shots = 0;
+    for (const auto& entry : fs::directory_iterator(release / "screenshots")) {
+        SCOPED_TRACE(entry.path().filename().string());
+        EXPECT_EQ(entry.path().extension(), ".jpg");
+        SDL_Surface* image = IMG_Load(entry.path().c_str());
+        ASSERT_NE(image, nullptr) << IMG_GetError();
+        EXPECT_GE(image->w, 960);
+        EXPECT_EQ(image->w * 9, image->h * 16);
+        SDL_FreeSurface(image);
+        ++shots;
+    }
+    EXPECT_GE(shots, 3);
+}
+
+// The launcher, as a double-click runs it (cmd /c): the intro comes up in a 1280x720 window, and
+// the launcher's console is gone at once, leaving the intro running.
+TEST_F(WindowsRelease, LauncherStartsTheIntroInAWindow) {
+    RunningIntro launcher = run(ZUNO_WINE, {"cmd", "/c", "zuno-vesk-12-window.bat"}, release);
+    ASSERT_TRUE(wait_for_window(title, 120000)) << "no window appeared";
+    WindowShot window = grab_window(title, false);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while ((window.width != 1280 || window.height != 720) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        window = grab_window(title, false);
+    }
+    EXPECT_EQ(window.width, 1280);
+    EXPECT_EQ(window.height, 720);
+    const IntroExit launched = wait_intro(launcher, 60000);
+    EXPECT_FALSE(launched.timed_out) << "the launcher waits for the intro";
+    EXPECT_EQ(launched.status, 0) << launched.err;
+
+    EXPECT_EQ(run_command("xdotool key Escape"), 0);
+    bool gone = false;
+    const auto closing = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!gone && std::chrono::steady_clock::now() < closing) {
+        gone = !grab_window(title, false).found;
+        if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(gone) << "Escape did not end the intro";
 }
 
 TEST_F(WindowsRelease, StartsFromAnyFolderShowsTheTapeScreenAndEscapeEndsIt) {
@@ -226,6 +331,33 @@ TEST_F(WindowsRelease, MissingDataFileGivesOneLineAndStatusOne) {
     EXPECT_TRUE(lines[0].starts_with("zuno-vesk-12: ")) << lines[0];
     EXPECT_TRUE(lines[0].ends_with("\\damaged\\data\\vcr.ttf: No such file or directory")) << lines[0];
     EXPECT_EQ(result.out, "");
+}
+
+// Started as a double-click starts it (by the shell, with no console and no standard handles),
+// a start-up failure is shown in a message box too: nobody would read stderr. OK ends it.
+TEST_F(WindowsRelease, MissingDataFileWithNobodyReadingStderrShowsAMessageBox) {
+    const fs::path copy = temp / "damaged-for-a-box";
+    fs::copy(release, copy, fs::copy_options::recursive);
+    fs::remove(copy / "data" / "vcr.ttf");
+    RunningIntro intro = run(ZUNO_WINE, {"start", "/wait", "/unix", (copy / "zuno-vesk-12.exe").string()}, temp);
+    const bool shown = wait_for_window(title, 120000);
+    const WindowShot box = grab_window(title);
+    if (shown) run_command("xdotool key Return");
+    const IntroExit result = wait_intro(intro, 60000);
+    ASSERT_TRUE(shown) << "no message box\n" << result.err;
+    // The box, not the intro's window: small, mostly light, with dark text.
+    EXPECT_LT(box.width, 1000);
+    EXPECT_LT(box.height, 300);
+    long light = 0, dark = 0;
+    for (std::uint32_t p : box.pixels) {
+        const int sum = static_cast<int>(((p >> 16) & 0xff) + ((p >> 8) & 0xff) + (p & 0xff));
+        light += sum > 600;
+        dark += sum < 150;
+    }
+    EXPECT_GT(light, static_cast<long>(box.pixels.size()) / 2);
+    EXPECT_GT(dark, 20);
+    ASSERT_FALSE(result.timed_out) << "OK did not end it";
+    EXPECT_EQ(result.status, 1);
 }
 
 TEST_F(WindowsRelease, FrameAtAFixedBeatMatchesTheLinuxBuild) {
