@@ -18,10 +18,12 @@ still() {
     if [ "$4" != - ]; then filter="crop=$4"; fi
     ffmpeg -hide_banner -loglevel error -y -i "$work/$1.png" -vf "$filter" -q:v 3 "$out/$1.jpg"
 }
-still 1-tape-locking-on 8.4   2 -             # blue screen, "PLAY >", tracking star settling
-still 2-title-card      22.0  2 -             # the two title cards after the distortion ends
-still 3-flash           56.51 2 -             # the flash's first frame (alpha 0.9)
-still 4-logo            57.3  1 960:540:480:0 # the logo in place, first beats of the landscape
-still 5-pulse           100.0 2 -             # the floor at the peak of a pulse, both scrollers
-still 6-ball            243.0 2 -             # the ball at the top of a bounce, beside the logo
+# A viewer's stills: each a full picture or a 1:1 crop, none mostly black or flat.
+rm -f "$out"/*.jpg
+still 1-tape-locking-on   8.4   2 -                 # blue screen, "PLAY >", tracking star settling
+still 2-title-card        22.0  1 960:540:240:213   # the title cards at full size, after the distortion
+still 3-landscape-arrives 57.2  2 -                 # the landscape's first frame, just after the flash
+still 4-logo-on-the-beat  120.0 1 960:540:480:0     # the logo big, its outline lit by a pulse, a scroller
+still 5-pulse             100.0 2 -                 # the floor at the peak of a pulse, both scrollers
+still 6-ball-over-logo    245.0 2 -                 # the ball passing in front of the logo
 ls -l "$out"
