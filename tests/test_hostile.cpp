@@ -14,10 +14,12 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -25,6 +27,8 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
 
 #include "app/frame_loop.hpp"
 #include "geometry/logo.hpp"
@@ -109,6 +113,7 @@ struct HostileCase {
     Stream out = Stream::captured;
     Stream err = Stream::captured;
     std::vector<std::string> env = {};     // more environment entries
+    std::vector<std::pair<int, unsigned long>> limits = {};  // resource limits it starts under
 };
 
 void PrintTo(const HostileCase& c, std::ostream* out) { *out << c.name; }
@@ -286,6 +291,19 @@ void music_as_ogg(const fs::path& p) {
     fs::rename(ogg, p);
 }
 
+// Resource limits: a start under them says which one is too small, before a library fails
+// somewhere deep with a message that names something else ("no display found", an abort).
+const HostileCase limited_cases[] = {
+    {"AddressSpaceOf700MB", nullptr, nullptr,
+     "memory: the limit on address space (ulimit -v) is 683 MiB, and the window system, the GL and the "
+     "picture need 1024 MiB",
+     Stream::captured, Stream::captured, {}, {{RLIMIT_AS, 700000ul * 1024}}},
+    {"FourFileDescriptors", nullptr, nullptr, "file descriptors: only", Stream::captured, Stream::captured, {},
+     {{RLIMIT_NOFILE, 4}}},
+    {"FiveFileDescriptors", nullptr, nullptr, "file descriptors: only", Stream::captured, Stream::captured, {},
+     {{RLIMIT_NOFILE, 5}}},
+};
+
 const HostileCase crafted_data_cases[] = {
     {"FontOfSixteenUnitsToTheEm", "vcr.ttf", font_of_sixteen_units, "damaged font metrics"},
     {"FontOfTheLargestAscender", "rocketrinder.ttf", font_of_largest_ascender, "damaged font metrics"},
@@ -357,6 +375,12 @@ TEST_P(Hostile, EndsWithOneLineAndStatusOneAndShowsNoWindow) {
     launch.err = c.err;
     // The later entry wins in the child's environment: SDL_AUDIODRIVER can be replaced.
     launch.extra_env.insert(launch.extra_env.end(), c.env.begin(), c.env.end());
+    launch.limits = c.limits;
+    for (const auto& [resource, value] : c.limits) {
+        if (resource == RLIMIT_AS && sanitized())
+            GTEST_SKIP() << "AddressSanitizer maps terabytes of shadow memory and cannot start under an "
+                            "address-space limit";
+    }
 
     const RefusedStart run = run_refused_start(launch, root);
     expect_refused(run, "it hangs");
@@ -379,6 +403,8 @@ TEST_P(Hostile, EndsWithOneLineAndStatusOneAndShowsNoWindow) {
 INSTANTIATE_TEST_SUITE_P(Table, Hostile, ::testing::ValuesIn(hostile_cases),
                          [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(CraftedData, Hostile, ::testing::ValuesIn(crafted_data_cases),
+                         [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Limits, Hostile, ::testing::ValuesIn(limited_cases),
                          [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
 
 // ---- An installed copy -------------------------------------------------------------------------
@@ -557,6 +583,218 @@ TEST_F(Nohup, HangUpIgnoredFromTheStartStaysIgnored) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, QuitRequest, ::testing::ValuesIn(quit_signals),
                          [](const ::testing::TestParamInfo<SignalCase>& info) { return std::string(info.param.name); });
+
+// ---- A frame that never finishes ---------------------------------------------------------------
+
+// The real tape shader with an endless loop before its last line: every pixel of every frame
+// spins for ever, and the GL call that waits for the frame never returns.
+void shader_that_never_finishes(const fs::path& p) {
+    std::string source = read_bytes(p);
+    const std::size_t last = source.rfind("    gl_FragColor");
+    source.insert(last, "    float spin = beat;\n    while (spin > -1.0) spin = sin(spin) + 1.0;\n    rgb.r += spin;\n");
+    write_bytes(p, source);
+}
+
+enum class Ask { signal_terminate, signal_interrupt, signal_hang_up, escape, close_window };
+
+struct StuckCase {
+    const char* name;
+    Ask ask;
+    int status;
+    const char* line;  // the one line on stderr; "" for none
+};
+
+void PrintTo(const StuckCase& c, std::ostream* out) { *out << c.name; }
+
+const StuckCase stuck_cases[] = {
+    {"Terminate", Ask::signal_terminate, 0, ""},
+    {"Interrupt", Ask::signal_interrupt, 0, ""},
+    {"HangUp", Ask::signal_hang_up, 0, ""},
+    {"Escape", Ask::escape, 0, ""},
+    // Its close message reaches only the stuck loop: the bound on one frame ends the run.
+    {"WindowClosed", Ask::close_window, 1,
+     "zuno-vesk-12: OpenGL: a frame did not finish within 30 s; ended without it\n"},
+};
+
+class StuckFrame : public OnPrivateDisplay, public ::testing::WithParamInterface<StuckCase> {};
+
+// CPU time, in clock ticks, that the GL's rasteriser threads (llvmpipe-N) of a process have used.
+long rasteriser_ticks(pid_t pid) {
+    long ticks = 0;
+    std::error_code ec;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        if (read_bytes(task.path() / "comm").rfind("llvmpipe", 0) != 0) continue;
+        const std::string stat = read_bytes(task.path() / "stat");
+        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+        std::string field;
+        long utime = 0, stime = 0;
+        for (int k = 3; k <= 15 && fields >> field; ++k) {
+            if (k == 14) utime = std::stol(field);
+            if (k == 15) stime = std::stol(field);
+        }
+        ticks += utime + stime;
+    }
+    return ticks;
+}
+
+// Waits until the shader has spun for a second of CPU: the first frame is in the GL and stuck.
+bool wait_until_stuck_in_a_frame(pid_t pid, int timeout_ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (rasteriser_ticks(pid) >= ::sysconf(_SC_CLK_TCK)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// The window is shown, its first frame never finishes. A request to end the run still ends it, with
+// the farewell, as a run that is not stuck ends.
+TEST_P(StuckFrame, EndsOnRequestWithTheFarewell) {
+    ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+    const StuckCase& c = GetParam();
+    const fs::path root = data_copy();
+    shader_that_never_finishes(root / "data" / "vhs.frag");
+    RunningIntro intro = start_intro(intro_launch(root.string()));
+    const bool shown = wait_for_window("ZUNO-VESK-12", patience_ms);
+    const bool stuck = shown && wait_until_stuck_in_a_frame(intro.pid, patience_ms);
+    if (stuck) {
+        switch (c.ask) {
+        case Ask::signal_terminate: ::kill(intro.pid, SIGTERM); break;
+        case Ask::signal_interrupt: ::kill(intro.pid, SIGINT); break;
+        case Ask::signal_hang_up: ::kill(intro.pid, SIGHUP); break;
+        case Ask::escape: run_command("xdotool key Escape"); break;
+        case Ask::close_window: close_window("ZUNO-VESK-12"); break;
+        }
+    }
+    // A stuck run used to ignore every request for good; the bound here only keeps a failure short.
+    const IntroExit result = wait_intro(intro, patience_ms + (c.ask == Ask::close_window ? 60000 : 0));
+    fs::remove_all(root);
+
+    ASSERT_TRUE(shown) << result.err;
+    ASSERT_TRUE(stuck) << "the shader never ran";
+    ASSERT_FALSE(result.timed_out) << "the request was ignored";
+    ASSERT_TRUE(result.exited) << "ended by signal " << result.signal << "\n" << result.err;
+    EXPECT_EQ(result.status, c.status) << result.err;
+    EXPECT_EQ(result.out, farewell);
+    EXPECT_EQ(result.err, c.line);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stuck, StuckFrame, ::testing::ValuesIn(stuck_cases),
+                         [](const ::testing::TestParamInfo<StuckCase>& info) { return std::string(info.param.name); });
+
+// ---- The window destroyed by another program ------------------------------------------------------
+
+class WindowDestroyed : public OnPrivateDisplay {};
+
+TEST_F(WindowDestroyed, EndsTheRunWithTheFarewellAndOneLine) {
+    ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+    RunningIntro intro = start_intro(intro_launch(ZUNO_SOURCE_DIR));
+    const bool shown = wait_for_window("ZUNO-VESK-12", patience_ms);
+    bool destroyed = false;
+    if (shown) {
+        // Another client (this test) destroys the intro's window.
+        Display* other = XOpenDisplay(nullptr);
+        if (other != nullptr) {
+            Window root = 0, parent = 0, *children = nullptr;
+            unsigned count = 0;
+            XQueryTree(other, DefaultRootWindow(other), &root, &parent, &children, &count);
+            for (unsigned i = 0; i < count; ++i) {
+                char* name = nullptr;
+                if (XFetchName(other, children[i], &name) != 0 && name != nullptr) {
+                    if (std::string(name) == "ZUNO-VESK-12") {
+                        XDestroyWindow(other, children[i]);
+                        destroyed = true;
+                    }
+                    XFree(name);
+                }
+            }
+            if (children != nullptr) XFree(children);
+            XSync(other, False);
+            XCloseDisplay(other);
+        }
+    }
+    const IntroExit result = wait_intro(intro, patience_ms);
+
+    ASSERT_TRUE(shown) << result.err;
+    ASSERT_TRUE(destroyed);
+    ASSERT_FALSE(result.timed_out);
+    ASSERT_TRUE(result.exited) << "ended by signal " << result.signal << "\n" << result.err;
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_EQ(result.out, farewell);
+    EXPECT_EQ(result.err.rfind("zuno-vesk-12: window system: ", 0), 0u) << result.err;
+    EXPECT_NE(result.err.find("destroyed by another program"), std::string::npos) << result.err;
+    EXPECT_EQ(result.err.find('\n'), result.err.size() - 1) << "not one line:\n" << result.err;
+}
+
+// ---- Stopped and continued ------------------------------------------------------------------------
+
+// The beats of the farewell's list.
+std::vector<double> tapped_beats(const std::string& out) {
+    std::vector<double> beats;
+    const std::size_t open = out.find('[');
+    if (open == std::string::npos) return beats;
+    std::size_t at = open + 1;
+    while (at < out.size() && out[at] != ']') {
+        std::size_t used = 0;
+        beats.push_back(std::stod(out.substr(at), &used));
+        at += used;
+        while (at < out.size() && (out[at] == ',' || out[at] == ' ')) ++at;
+    }
+    return beats;
+}
+
+struct StopCase {
+    const char* name;
+    int stopped_s;  // how long the process is stopped between the two taps
+};
+
+void PrintTo(const StopCase& c, std::ostream* out) { *out << c.name; }
+
+const StopCase stop_cases[] = {{"NotStopped", 0}, {"StoppedForSixSeconds", 6}};
+
+class StopAndContinue : public OnPrivateDisplay, public ::testing::WithParamInterface<StopCase> {};
+
+// Space is tapped, the process is stopped and continued (as Ctrl+Z and fg do), then Space again: the
+// beats between the taps are the music's, so the stop does not count; without a stop they are the
+// wall clock's. A tap lands within a frame or two of its key, hence the slack of three beats.
+TEST_P(StopAndContinue, KeepsThePictureWithTheMusic) {
+    ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+    const StopCase& c = GetParam();
+    Launch launch = intro_launch(ZUNO_SOURCE_DIR);
+    launch.args = {"--window"};
+    RunningIntro intro = start_intro(launch);
+    const bool shown = wait_for_window("ZUNO-VESK-12", patience_ms);
+    double between_s = 0.0;
+    if (shown) {
+        run_command("xdotool search --name '^ZUNO-VESK-12$' windowfocus --sync");
+        run_command("xdotool key space");
+        const auto first = std::chrono::steady_clock::now();
+        if (c.stopped_s > 0) {
+            ::kill(intro.pid, SIGSTOP);
+            std::this_thread::sleep_for(std::chrono::seconds(c.stopped_s));
+            ::kill(intro.pid, SIGCONT);
+        }
+        // Running on long enough for several looks at the music, however slow the frames.
+        std::this_thread::sleep_for(std::chrono::seconds(8));
+        run_command("xdotool key space");
+        between_s = std::chrono::duration<double>(std::chrono::steady_clock::now() - first).count();
+        run_command("xdotool key Escape");
+    }
+    const IntroExit result = wait_intro(intro, patience_ms);
+
+    ASSERT_TRUE(shown) << result.err;
+    ASSERT_FALSE(result.timed_out);
+    ASSERT_TRUE(result.exited);
+    EXPECT_EQ(result.status, 0) << result.err;
+    const std::vector<double> beats = tapped_beats(result.out);
+    ASSERT_EQ(beats.size(), 2u) << result.out;
+    const double music_beats = (between_s - c.stopped_s) / 0.6;
+    EXPECT_NEAR(beats[1] - beats[0], music_beats, 3.0)
+        << "between the taps: " << between_s << " s, stopped " << c.stopped_s << " s";
+}
+
+INSTANTIATE_TEST_SUITE_P(Process, StopAndContinue, ::testing::ValuesIn(stop_cases),
+                         [](const ::testing::TestParamInfo<StopCase>& info) { return std::string(info.param.name); });
 
 // ---- A farewell with nowhere to go -------------------------------------------------------------
 

@@ -99,6 +99,8 @@ TEST(MusicSync, PutsThePictureBackWithTheMusicAfterAStopOrAStall) {
         {{"StopAtSevenFps", 140.0, 10.0, 5000.0, 3000.0}, 3000.0},
         {{"StopBetweenSkips", 16.7, 3.0, 5000.0, 2500.0, -1.0, 0.0, 4}, 2500.0},
         {{"StallOfTheSound", 16.7, 3.0, -1.0, 0.0, 4000.0, 250.0}, 250.0},
+        // Before the first look at the music: the designed start is the measure.
+        {{"StopInTheFirstFrame", 16.7, 3.0, 20.0, 6000.0}, 6000.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.scenario.name);

@@ -17,9 +17,7 @@ double music_clock_correction(MusicSync& sync, double ticks, double music_positi
     for (const auto& sample : sync.samples) least = std::min(least, sample.second);
     if (!sync.has_reference) {
         sync.has_reference = true;
-        sync.reference_ms = least;
-        sync.samples.clear();
-        return 0.0;
+        sync.reference_ms = std::min(least, sync.designed_ms);
     }
     const double drift = least - sync.reference_ms;
     if (std::abs(drift) <= music_drift_limit_ms) return 0.0;

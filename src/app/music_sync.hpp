@@ -16,8 +16,14 @@ inline constexpr double music_drift_limit_ms = 100.0;
 inline constexpr double music_sync_window_ms = 500.0;
 
 struct MusicSync {
+    // Music's zero less the clock's as start-up sets them: the clock's zero is bpm_sync (60 ms)
+    // before the music starts.
+    double designed_ms = 60.0;
     bool has_reference = false;
-    double reference_ms = 0.0;  // music's zero less the clock's, as the run began
+    // The same as first measured. The decoder reads ahead of what is heard, which makes it a little
+    // less than designed_ms; more than designed_ms means the process was stopped before the
+    // first look, and designed_ms is taken.
+    double reference_ms = 0.0;
     double skipped_ms = 0.0;    // what S has taken off the clock's zero since
     std::deque<std::pair<double, double>> samples;  // (ticks, music's zero less the clock's)
 };

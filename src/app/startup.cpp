@@ -514,6 +514,7 @@ int end_with_farewell(AppContext& app, LoopState& state, Assets& assets, const s
 int run_loop(AppContext& app, LoopState& state, Assets& assets) {
     std::vector<SDL_Event> events;
     MusicSync sync;
+    sync.designed_ms = bpm_sync * 60000.0 / bpm;
     if (std::string error = start_watchdog(app.window, farewell_text(state)); !error.empty()) {
         shut_down(app, assets);
         std::cerr << error_line(failure("watchdog thread", error)) << std::endl;

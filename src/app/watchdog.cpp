@@ -213,9 +213,11 @@ std::string window_system_failure() {
     const char* destroyed = "the window was destroyed by another program";
 #ifndef _WIN32
     const int code = x_error_code;
+    // A window or drawable that no longer exists: nothing but another program takes it away.
+    const bool gone = window_destroyed || code == BadWindow || code == BadDrawable;
     if (code != 0)
         return "window system: X error " + std::string(x_error_name(code)) + " in request " +
-               std::to_string(x_error_request.load()) + (window_destroyed ? std::string("; ") + destroyed : "");
+               std::to_string(x_error_request.load()) + (gone ? std::string("; ") + destroyed : "");
 #endif
     return window_destroyed ? std::string("window system: ") + destroyed : std::string();
 }

@@ -100,6 +100,13 @@ RunningIntro start_intro(const Launch& launch) {
             const rlimit size{limit, limit};
             ::setrlimit(RLIMIT_FSIZE, &size);
         }
+        for (const auto& [resource, value] : launch.limits) {
+            // Under a descriptor limit only the standard three count: this process's own are not
+            // the program's.
+            if (resource == RLIMIT_NOFILE) ::close_range(3, ~0u, 0);
+            const rlimit limit{value, value};
+            if (::setrlimit(resource, &limit) != 0) ::_exit(126);
+        }
         std::vector<char*> argv = {const_cast<char*>(launch.executable.c_str())};
         for (const std::string& a : launch.args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);

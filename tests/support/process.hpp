@@ -2,6 +2,7 @@
 // Starting the real executable for end-to-end tests and collecting what it printed.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <sys/types.h>
@@ -45,6 +46,7 @@ struct Launch {
     std::vector<std::string> args = {};  // arguments after the executable's name
     bool own_process_group = false;      // leads a process group, as a terminal's foreground job does
     long long file_size_limit = -1;      // RLIMIT_FSIZE in bytes, as a nearly full disk; -1: as it is
+    std::vector<std::pair<int, unsigned long>> limits = {};  // more setrlimit(resource, value) in the child
 };
 
 RunningIntro start_intro(const Launch& launch);
