@@ -259,6 +259,9 @@ TEST(ShaderLimits, RefusesWhatWouldSwampTheCompiler) {
     long_chain += "float f() { return N40; }\n";
     std::string many = "#version 110\n";
     for (int k = 0; k <= shader_max_macro_definitions; ++k) many += "#define K" + std::to_string(k) + " " + std::to_string(k) + "\n";
+    std::string long_plain = "void main() { float s = 0.0;\n";
+    for (int k = 0; k < 30000; ++k) long_plain += "s += sin(s);\n";  // 7 tokens a line, no macros
+    long_plain += "gl_FragColor = vec4(s); }\n";
     const std::string deep_brackets = "float f() { return " + std::string(150, '(') + "1.0" + std::string(150, ')') + "; }\n";
     struct Case {
         const char* name;
@@ -266,13 +269,14 @@ TEST(ShaderLimits, RefusesWhatWouldSwampTheCompiler) {
         const char* problem;
     };
     const Case cases[] = {
-        {"TenfoldChain", macro_chain("x", 10), "its macros expand to more than 200000 tokens"},
+        {"TenfoldChain", macro_chain("x", 10), "more than 200000 tokens with its macros expanded"},
         // Twenty tokens through a continued line, threefold over ten levels: 20 x 3^9 is too many.
         {"ChainContinuedOverLines", macro_chain("x \\\n x x x x x x x x x x x x x x x x x x x", 3),
-         "its macros expand to more than 200000 tokens"},
+         "more than 200000 tokens with its macros expanded"},
         // Empty macros expand to nothing, yet the preprocessor does the work: the count includes it.
-        {"ChainOfEmptyMacros", macro_chain("", 10), "its macros expand to more than 200000 tokens"},
-        {"NestedDoublingCalls", nested_calls, "its macros expand to more than 200000 tokens"},
+        {"ChainOfEmptyMacros", macro_chain("", 10), "more than 200000 tokens with its macros expanded"},
+        {"NestedDoublingCalls", nested_calls, "more than 200000 tokens with its macros expanded"},
+        {"LongSourceWithoutMacros", long_plain, "more than 200000 tokens with its macros expanded"},
         {"MacrosFortyDeep", long_chain, "macros nested more than 32 deep"},
         {"TooManyDefinitions", many, "more than 256 macro definitions"},
         {"TokenPasting", "#define CAT(a, b) a ## b\nfloat CAT(f, g);\n", "macro CAT pastes tokens (##)"},

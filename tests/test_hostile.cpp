@@ -309,8 +309,8 @@ const HostileCase crafted_data_cases[] = {
     {"FontOfTheLargestAscender", "rocketrinder.ttf", font_of_largest_ascender, "damaged font metrics"},
     {"FontOfRandomAdvanceWidths", "rocketrinder.ttf", font_of_random_advances, "damaged font metrics"},
     {"TapeFontOfRandomAdvanceWidths", "vcr.ttf", font_of_random_advances, "damaged font metrics"},
-    {"ShaderOfNestedMacros", "vhs.frag", shader_of_nested_macros, "its macros expand to more than 200000 tokens"},
-    {"ShaderOfNestedMacroCalls", "default.vert", shader_of_nested_calls, "its macros expand to more than 200000 tokens"},
+    {"ShaderOfNestedMacros", "vhs.frag", shader_of_nested_macros, "more than 200000 tokens with its macros expanded"},
+    {"ShaderOfNestedMacroCalls", "default.vert", shader_of_nested_calls, "more than 200000 tokens with its macros expanded"},
     {"PictureDataInflatingPastItsHeader", "zunologo.png", picture_of_shrunk_header,
      "its image data inflates to more than the 8224 bytes that its header of 64x32 pixels declares"},
     {"MusicThatIsAnOggStream", "sunrise.mp3", music_as_ogg, "not an MP3 file: an Ogg stream"},
@@ -380,6 +380,9 @@ TEST_P(Hostile, EndsWithOneLineAndStatusOneAndShowsNoWindow) {
         if (resource == RLIMIT_AS && sanitized())
             GTEST_SKIP() << "AddressSanitizer maps terabytes of shadow memory and cannot start under an "
                             "address-space limit";
+        if (resource == RLIMIT_NOFILE && value < 5 && sanitized())
+            GTEST_SKIP() << "the sanitizers' runtime needs a descriptor of its own to read the memory map, and "
+                            "reports falsely without it";
     }
 
     const RefusedStart run = run_refused_start(launch, root);

@@ -242,6 +242,6 @@ std::string shader_source_problem(const std::vector<unsigned char>& source) {
     const std::uint64_t size = expanded(x, text, 0, text.size(), {}, open, 0);
     if (!x.problem.empty()) return x.problem;
     if (size > shader_max_expanded_tokens)
-        return "its macros expand to more than " + std::to_string(shader_max_expanded_tokens) + " tokens";
+        return "more than " + std::to_string(shader_max_expanded_tokens) + " tokens with its macros expanded";
     return {};
 }
