@@ -501,12 +501,16 @@ int end_with_farewell(AppContext& app, LoopState& state, Assets& assets, const s
     errno = 0;
     const bool written = write_farewell(std::cout, state);
     const int write_error = errno;
+    const int status = written && failed.empty() ? 0 : 1;
+    if (status != 0) {
+        // Said before the shutdown, which a broken window system may not survive.
+        // Closed, full or a pipe nobody reads: the farewell is lost, and the status says so.
+        const char* reason = write_error != 0 ? std::strerror(write_error) : "write error";
+        std::cerr << error_line(written ? failed : failure("standard output", reason)) << std::endl;
+    }
+    status_if_connection_lost(status);
     shut_down(app, assets);
-    if (written && failed.empty()) return 0;
-    // Closed, full or a pipe nobody reads: the farewell is lost, and the status says so.
-    const char* reason = write_error != 0 ? std::strerror(write_error) : "write error";
-    std::cerr << error_line(written ? failed : failure("standard output", reason)) << std::endl;
-    return 1;
+    return status;
 }
 
 }  // namespace
@@ -554,6 +558,7 @@ int run_loop(AppContext& app, LoopState& state, Assets& assets) {
             return end_with_farewell(app, state, assets, {});
         case FrameOutcome::sequence_end:
             stop_watchdog();
+            status_if_connection_lost(0);
             shut_down(app, assets);
             return 0;
         case FrameOutcome::running:

@@ -45,6 +45,7 @@ bool stopping = false;             // the loop ends the run itself
 bool ending = false;               // the watchdog (or a lost connection) ends it
 SDL_Thread* thread = nullptr;
 std::atomic<bool> in_frame{false};
+std::atomic<int> status_after_the_loop{1};
 std::atomic<long long> frame_started_ms{0};
 
 long long now_ms() {
@@ -104,8 +105,8 @@ int note_x_error(Display*, XErrorEvent* event) {
 
 int lost_x_connection(Display*) {
     end_run("window system: the connection to the X server was lost");
-    // The loop had already ended the run: nothing more to say.
-    end_process(1);
+    // The loop had already ended the run and said what it had to.
+    end_process(status_after_the_loop.load());
 }
 
 struct SecondConnection {
@@ -246,6 +247,8 @@ void watchdog_frame_started() {
 }
 
 void watchdog_frame_finished() { in_frame = false; }
+
+void status_if_connection_lost(int status) { status_after_the_loop = status; }
 
 void watchdog_farewell(const std::string& farewell) {
     Locked lock;

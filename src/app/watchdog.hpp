@@ -34,6 +34,10 @@ std::string start_watchdog(SDL_Window* window, const std::string& farewell);
 void watchdog_frame_started();
 void watchdog_frame_finished();
 void watchdog_farewell(const std::string& farewell);
+// The status to end with if the connection to the X server is lost after the loop has ended the
+// run and said what it had to (during the shutdown).
+void status_if_connection_lost(int status);
+
 // Stops the thread before the loop writes the farewell itself. If the watchdog is already ending
 // the process, it does not return.
 void stop_watchdog();
