@@ -9,6 +9,7 @@
 
 #include "core/beat_clock.hpp"
 #include "core/gl.hpp"
+#include "app/run_loop.hpp"
 #include "post/frame_targets.hpp"
 #include "support/harness.hpp"
 
@@ -46,14 +47,10 @@ protected:
         ASSERT_TRUE(h.assets.pass.offscreen) << "llvmpipe has framebuffer objects: the offscreen path is the one used";
         assets = &h.assets;
         pass = &h.assets.pass;
-        pass->window_width = 1920;
-        pass->window_height = 1080;
     }
     void TearDown() override {
         if (pass == nullptr) return;
         pass->offscreen = true;
-        pass->window_width = 1920;
-        pass->window_height = 1080;
     }
     Assets* assets = nullptr;
     TapePass* pass = nullptr;
@@ -118,8 +115,6 @@ TEST_F(FrameTargets, OffscreenPictureMatchesTheReadBackPictureAtEveryScene) {
 // 1920x1080 viewport, whatever the window's size, upside down as the window's drawable holds the
 // picture; after the frame the window's framebuffer is bound again, the picture the right way up.
 TEST_F(FrameTargets, ScenesSeeA1920x1080TargetWithDepthAndTheWindowIsBoundAfter) {
-    pass->window_width = 1280;
-    pass->window_height = 1024;
     GLint window_depth_bits = 0;
     glGetIntegerv(GL_DEPTH_BITS, &window_depth_bits);
     glViewport(0, 0, 640, 480);
@@ -146,7 +141,7 @@ TEST_F(FrameTargets, ScenesSeeA1920x1080TargetWithDepthAndTheWindowIsBoundAfter)
     EXPECT_EQ(width, 1920);
     EXPECT_EQ(height, 1080);
 
-    finish_tape_frame(*assets, beat_at(100.0));
+    finish_tape_frame(*assets, beat_at(100.0), PixelSize{1280, 1024});
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
     EXPECT_EQ(bound, 0);
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &bound);
@@ -213,8 +208,6 @@ TEST_F(FrameTargets, ScaledPictureSitsInItsRectangleWithBlackBars) {
     };
     for (const Size size : {Size{1280, 720}, Size{1280, 1024}, Size{1600, 600}, Size{1000, 1000}, Size{960, 540}}) {
         SCOPED_TRACE(std::to_string(size.w) + "x" + std::to_string(size.h));
-        pass->window_width = size.w;
-        pass->window_height = size.h;
         const ScreenRect r = picture_rect(size.w, size.h);
 
         auto present = [&](bool switches_on) {
@@ -239,7 +232,7 @@ TEST_F(FrameTargets, ScaledPictureSitsInItsRectangleWithBlackBars) {
             set_switch(GL_ALPHA_TEST, switches_on);
             glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
             glAlphaFunc(GL_GREATER, 0.5f);
-            finish_tape_frame(*assets, beat_at(100.0));
+            finish_tape_frame(*assets, beat_at(100.0), PixelSize{size.w, size.h});
             return read_back_buffer(0, 0, size.w, size.h);
         };
         const RgbaImage plain = present(false);

@@ -90,17 +90,17 @@ void draw_scenes(const LoopState& state, const Assets& assets) {
     for (const TimelineRow& row : timeline) draw_row(row, state, assets);
 }
 
-void draw_frame(const LoopState& state, const Assets& assets) {
+void draw_frame(const LoopState& state, const Assets& assets, PixelSize window) {
     begin_scene_frame(assets.pass);
     apply_lasting_switches(state.switches_at_start);
     draw_scenes(state, assets);
-    finish_tape_frame(assets, state.beat);
+    finish_tape_frame(assets, state.beat, window);
 }
 
 FrameOutcome run_frame(LoopState& state, const Assets& assets, std::uint32_t ticks,
-                       std::span<const SDL_Event> events) {
+                       std::span<const SDL_Event> events, PixelSize window) {
     const FrameOutcome outcome = update_frame(state, assets, ticks, events);
-    if (outcome == FrameOutcome::running) draw_frame(state, assets);
+    if (outcome == FrameOutcome::running) draw_frame(state, assets, window);
     return outcome;
 }
 

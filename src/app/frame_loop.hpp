@@ -45,12 +45,13 @@ enum class FrameOutcome {
 FrameOutcome update_frame(LoopState& state, const Assets& assets, std::uint32_t ticks,
                           std::span<const SDL_Event> events);
 
-// Applies the lasting switches, draws the scenes and runs the tape pass. Changes no state.
-void draw_frame(const LoopState& state, const Assets& assets);
+// Applies the lasting switches, draws the scenes and runs the tape pass, which shows the picture
+// in a window of drawable size `window`. Changes no state.
+void draw_frame(const LoopState& state, const Assets& assets, PixelSize window = picture_size);
 
 // update_frame, then draw_frame while the run goes on.
 FrameOutcome run_frame(LoopState& state, const Assets& assets, std::uint32_t ticks,
-                       std::span<const SDL_Event> events);
+                       std::span<const SDL_Event> events, PixelSize window = picture_size);
 
 // The lasting switches as GL state. With `others_off`, each is on or off as the flags say (the
 // start of a frame); without, those the flags name are switched on and the rest left as they are

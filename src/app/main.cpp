@@ -2,6 +2,7 @@
 
 #include "app/command_line.hpp"
 #include "app/platform.hpp"
+#include "app/run_loop.hpp"
 #include "app/startup.hpp"
 
 int main(int argc, char** argv) {

@@ -23,7 +23,9 @@
 #include "app/watchdog.hpp"
 #include "core/data_files.hpp"
 #include "core/gl.hpp"
+#include "core/gl_version.hpp"
 #include "core/mp3_check.hpp"
+#include "core/report.hpp"
 #include "geometry/logo.hpp"
 #include "post/frame_targets.hpp"
 #include "post/tape_pass.hpp"
@@ -35,21 +37,6 @@ namespace {
 
 // The name that failures are reported under: the intro's own, or a tool's (set_program_name).
 const char* program_name = "zuno-vesk-12";
-
-// What failed and why, on one line (a library's reason may span lines, or hold control
-// characters). error_line puts the program's name in front.
-std::string one_line(std::string text) {
-    for (char& c : text) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
-    }
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-}
-
-std::string failure(const std::string& what, const std::string& reason) {
-    const std::string line = one_line(reason);
-    return what + ": " + (line.empty() ? "unknown error" : line);
-}
 
 // An installed copy's data home (see installed_data_home), once start-up has entered it; empty for a
 // development build, which reads data/ below its working directory.
@@ -98,6 +85,7 @@ std::string with_real_paths(std::string failed) {
     return failed;
 }
 
+// The GL's version string in `found`, and whether it is enough to run.
 bool gl_version_at_least_2(std::string& found) {
     const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
     if (version == nullptr) {
@@ -105,53 +93,7 @@ bool gl_version_at_least_2(std::string& found) {
         return false;
     }
     found = version;
-    int major = 0, minor = 0;
-    if (std::sscanf(version, "%d.%d", &major, &minor) != 2) return false;
-    return major >= 2;
-}
-
-std::uint32_t big_endian_32(const std::vector<unsigned char>& b, std::size_t at) {
-    return (std::uint32_t{b[at]} << 24) | (std::uint32_t{b[at + 1]} << 16) | (std::uint32_t{b[at + 2]} << 8) |
-           std::uint32_t{b[at + 3]};
-}
-
-// FreeType opens a cut-off TrueType file and then draws the glyphs past the cut as blanks, so
-// a truncated font would pass unnoticed. Every table that the font's directory lists must lie
-// inside the file. Files that are no TrueType/OpenType at all are left to the font library.
-bool font_tables_complete(const std::vector<unsigned char>& bytes, std::string& reason) {
-    const std::size_t size = bytes.size();
-    if (size < 12) return true;
-    std::size_t directory = 0;
-    const std::uint32_t tag = big_endian_32(bytes, 0);
-    if (tag == 0x74746366) {  // "ttcf": a collection; the first face is the one opened
-        if (size < 16) {
-            reason = "truncated font collection header";
-            return false;
-        }
-        directory = big_endian_32(bytes, 12);
-    } else if (tag != 0x00010000 && tag != 0x74727565 && tag != 0x4F54544F) {  // 1.0, "true", "OTTO"
-        return true;
-    }
-    if (directory + 12 > size) {
-        reason = "truncated font: no table directory";
-        return false;
-    }
-    const std::size_t tables = (std::size_t{bytes[directory + 4]} << 8) | bytes[directory + 5];
-    if (directory + 12 + tables * 16 > size) {
-        reason = "truncated font: table directory cut off";
-        return false;
-    }
-    for (std::size_t i = 0; i < tables; ++i) {
-        const std::size_t record = directory + 12 + i * 16;
-        const std::uint64_t offset = big_endian_32(bytes, record + 8);
-        const std::uint64_t length = big_endian_32(bytes, record + 12);
-        if (offset + length > size) {
-            reason = "truncated font: table '" + std::string(bytes.begin() + record, bytes.begin() + record + 4) +
-                     "' runs past the end of the file";
-            return false;
-        }
-    }
-    return true;
+    return gl_version_sufficient(parse_gl_version(found));
 }
 
 // Descriptors a start-up holds open at one time beyond the standard three: measured 4 with the
@@ -444,136 +386,4 @@ void shut_down(AppContext& app, Assets& assets) {
     if (app.sdl_started) SDL_Quit();
     app.sdl_started = false;
     release_stderr(held);
-}
-
-bool is_full_screen_toggle(const SDL_Event& event) {
-    if (event.type != SDL_KEYDOWN || event.key.repeat != 0) return false;
-    const SDL_Keycode key = event.key.keysym.sym;
-    return (key == SDLK_RETURN || key == SDLK_KP_ENTER) && (event.key.keysym.mod & KMOD_ALT) != 0;
-}
-
-void toggle_full_screen(AppContext& app) {
-    if (app.window == nullptr) return;
-    if (!app.full_screen && !app.read_back) {
-        // The size to come back to: the window's own, as the user may have made it, unless it
-        // still covers its screen (a window manager that has not yet undone the last switch).
-        int width = 0, height = 0;
-        window_pixel_size(app.window, width, height);
-        SDL_Rect screen{};
-        const int display = SDL_GetWindowDisplayIndex(app.window);
-        const bool covers = display >= 0 && SDL_GetDisplayBounds(display, &screen) == 0 && width == screen.w &&
-                            height == screen.h;
-        if (width > 0 && height > 0 && !covers) {
-            app.window_width = width;
-            app.window_height = height;
-        }
-    }
-    if (app.full_screen) {
-        SDL_SetWindowFullscreen(app.window, 0);
-        SDL_SetWindowSize(app.window, app.window_width, app.window_height);
-        SDL_SetWindowPosition(app.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
-    } else if (app.read_back) {
-        // The read-back path needs the 1920x1080 picture in the window: a mode switch there.
-        SDL_SetWindowFullscreen(app.window, SDL_WINDOW_FULLSCREEN);
-    } else {
-        // The screen the window is on, covered even where no window manager takes the request.
-        SDL_Rect screen;
-        const int display = SDL_GetWindowDisplayIndex(app.window);
-        if (display >= 0 && SDL_GetDisplayBounds(display, &screen) == 0) {
-            SDL_SetWindowPosition(app.window, screen.x, screen.y);
-            SDL_SetWindowSize(app.window, screen.w, screen.h);
-        }
-        SDL_SetWindowFullscreen(app.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
-    }
-    app.full_screen = !app.full_screen;
-    SDL_ShowCursor(app.full_screen ? SDL_DISABLE : SDL_ENABLE);
-}
-
-namespace {
-
-std::string farewell_text(const LoopState& state) {
-    return std::string(zuno_end_caption) + '\n' + format_beat_list(state.mus_beat_sync) + '\n';
-}
-
-// The farewell, then `failed` (if any) as one line; shuts down. 0 only when all went well.
-int end_with_farewell(AppContext& app, LoopState& state, Assets& assets, const std::string& failed) {
-    stop_watchdog();
-    errno = 0;
-    const bool written = write_farewell(std::cout, state);
-    const int write_error = errno;
-    const int status = written && failed.empty() ? 0 : 1;
-    if (status != 0) {
-        // Said before the shutdown, which a broken window system may not survive.
-        // Closed, full or a pipe nobody reads: the farewell is lost, and the status says so.
-        const char* reason = write_error != 0 ? std::strerror(write_error) : "write error";
-        std::cerr << error_line(written ? failed : failure("standard output", reason)) << std::endl;
-    }
-    status_if_connection_lost(status);
-    shut_down(app, assets);
-    return status;
-}
-
-}  // namespace
-
-int run_loop(AppContext& app, LoopState& state, Assets& assets) {
-    std::vector<SDL_Event> events;
-    MusicSync sync;
-    sync.designed_ms = bpm_sync * 60000.0 / bpm;
-    if (std::string error = start_watchdog(app.window, farewell_text(state)); !error.empty()) {
-        shut_down(app, assets);
-        std::cerr << error_line(failure("watchdog thread", error)) << std::endl;
-        return 1;
-    }
-    std::size_t taps = state.mus_beat_sync.size();
-    for (;;) {
-        events.clear();
-        SDL_Event event;
-        // Alt+Enter pressed an even number of times since the last frame changes nothing: a burst
-        // of presses is one switch at most.
-        bool toggle = false;
-        while (SDL_PollEvent(&event)) {
-            if (is_full_screen_toggle(event)) {
-                toggle = !toggle;
-                continue;
-            }
-            events.push_back(event);
-        }
-        // The window destroyed under the intro, or another X error: the run ends here.
-        if (std::string failed = window_system_failure(); !failed.empty())
-            return end_with_farewell(app, state, assets, failed);
-        if (toggle) toggle_full_screen(app);
-        // The window may have changed size since the last frame (resized, toggled, moved to
-        // another screen); the picture is scaled to what it is now, as the window system has it.
-        window_pixel_size(app.window, assets.pass.window_width, assets.pass.window_height);
-        // Interrupt, terminate and hang-up end the run as closing the window does.
-        if (quit_requested()) {
-            SDL_Event quit{};
-            quit.type = SDL_QUIT;
-            events.push_back(quit);
-        }
-        const double clock_before = state.ts_start;
-        watchdog_frame_started();
-        switch (run_frame(state, assets, SDL_GetTicks(), events)) {
-        case FrameOutcome::user_end:
-            return end_with_farewell(app, state, assets, {});
-        case FrameOutcome::sequence_end:
-            stop_watchdog();
-            status_if_connection_lost(0);
-            shut_down(app, assets);
-            return 0;
-        case FrameOutcome::running:
-            // The picture kept with the music (after a stop and continue, say); S's jumps are kept.
-            sync.skipped_ms += clock_before - state.ts_start;
-            if (app.music != nullptr && Mix_PlayingMusic() != 0)
-                state.ts_start += music_clock_correction(sync, static_cast<double>(SDL_GetTicks()),
-                                                         Mix_GetMusicPosition(app.music), state.ts_start);
-            SDL_GL_SwapWindow(app.window);
-            watchdog_frame_finished();
-            if (state.mus_beat_sync.size() != taps) {
-                taps = state.mus_beat_sync.size();
-                watchdog_farewell(farewell_text(state));
-            }
-            break;
-        }
-    }
 }

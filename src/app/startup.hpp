@@ -71,15 +71,5 @@ std::string start_up(AppContext& app, LoopState& state, Assets& assets,
                      const WindowRequest& request = picture_sized_window(),
                      std::optional<double> start_beat = std::nullopt);
 
-// Alt+Enter: between full screen and a window. The cursor is hidden in full screen only.
-void toggle_full_screen(AppContext& app);
-
-// True for the key press that toggles full screen (Enter or keypad Enter with Alt).
-bool is_full_screen_toggle(const SDL_Event& event);
-
 // Leaves the window system (music, window and GL context go with it) and closes the fonts.
 void shut_down(AppContext& app, Assets& assets);
-
-// The frame loop: runs frames until the run ends, then shuts down. Returns the exit status: 0, or
-// 1 when the farewell could not be written whole (said on stderr).
-int run_loop(AppContext& app, LoopState& state, Assets& assets);

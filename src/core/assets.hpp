@@ -23,8 +23,6 @@ struct TapePass {
     GLuint scene_depth = 0;    // as many bits as the window's depth buffer, for the ball
     GLuint output_fbo = 0;     // the pass's picture when the window is not 1920x1080
     GLuint output_colour = 0;
-    int window_width = capture_width;  // the window's drawable size, in pixels
-    int window_height = capture_height;
 };
 
 // One scroller's four messages, imaged once (their coverage: the glyphs are white), and their

@@ -159,3 +159,59 @@ std::string write_whole_file(const std::string& path, const std::uint8_t* data, 
     if (::close(fd) != 0) return std::strerror(errno);
     return {};
 }
+
+bool font_tables_complete(const std::vector<unsigned char>& bytes, std::string& reason) {
+    const std::size_t size = bytes.size();
+    if (size < 12) return true;
+    std::size_t directory = 0;
+    const std::uint32_t tag = big_endian_32(bytes.data());
+    if (tag == 0x74746366) {  // "ttcf": a collection; the first face is the one opened
+        if (size < 16) {
+            reason = "truncated font collection header";
+            return false;
+        }
+        directory = big_endian_32(bytes.data() + 12);
+    } else if (tag != 0x00010000 && tag != 0x74727565 && tag != 0x4F54544F) {  // 1.0, "true", "OTTO"
+        return true;
+    }
+    if (directory + 12 > size) {
+        reason = "truncated font: no table directory";
+        return false;
+    }
+    const std::size_t tables = (std::size_t{bytes[directory + 4]} << 8) | bytes[directory + 5];
+    if (directory + 12 + tables * 16 > size) {
+        reason = "truncated font: table directory cut off";
+        return false;
+    }
+    for (std::size_t i = 0; i < tables; ++i) {
+        const std::size_t record = directory + 12 + i * 16;
+        const std::uint64_t offset = big_endian_32(bytes.data() + record + 8);
+        const std::uint64_t length = big_endian_32(bytes.data() + record + 12);
+        if (offset + length > size) {
+            reason = "truncated font: table '" + std::string(bytes.begin() + record, bytes.begin() + record + 4) +
+                     "' runs past the end of the file";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool png_size(const std::vector<unsigned char>& bytes, std::uint32_t& width, std::uint32_t& height,
+              std::string& reason) {
+    static constexpr unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (bytes.size() < 8 || std::memcmp(bytes.data(), signature, 8) != 0) {
+        reason = "not a PNG image";
+        return false;
+    }
+    if (bytes.size() < 24 || big_endian_32(bytes.data() + 8) != 13 || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0) {
+        reason = "damaged PNG: no image header";
+        return false;
+    }
+    width = big_endian_32(bytes.data() + 16);
+    height = big_endian_32(bytes.data() + 20);
+    if (width == 0 || height == 0 || width > 0x7fffffffu || height > 0x7fffffffu) {
+        reason = "damaged PNG: image size " + std::to_string(width) + "x" + std::to_string(height);
+        return false;
+    }
+    return true;
+}

@@ -1,7 +1,8 @@
 #pragma once
 // Reading the intro's data files with bounds: only regular files, each kind under a size cap,
 // read once into memory, no exception let out. The libraries get these bytes, never the path.
-// Also the tools' checked writing of a whole file.
+// Also the header checks made on the bytes before a library sees them, and the tools' checked
+// writing of a whole file.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -27,3 +28,18 @@ bool check_data_file(const std::string& path, std::size_t cap, std::string& reas
 // Creates or truncates `path` and writes the bytes, every write and the close checked; empty
 // string or the reason. A pipe with no reader is refused rather than waited on.
 std::string write_whole_file(const std::string& path, const std::uint8_t* data, std::size_t size);
+
+// The four bytes at p as a big-endian number, as TrueType and PNG store them.
+inline std::uint32_t big_endian_32(const unsigned char* p) {
+    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | std::uint32_t{p[3]};
+}
+
+// FreeType opens a cut-off TrueType file and then draws the glyphs past the cut as blanks, so a
+// truncated font would pass unnoticed: every table that the font's directory lists must lie inside
+// the file. Files that are no TrueType/OpenType at all are left to the font library.
+bool font_tables_complete(const std::vector<unsigned char>& bytes, std::string& reason);
+
+// The size a PNG declares, from its header, before anything is decoded: the signature, then the
+// IHDR chunk (length 13, "IHDR", width, height). False, with the reason, for anything else.
+bool png_size(const std::vector<unsigned char>& bytes, std::uint32_t& width, std::uint32_t& height,
+              std::string& reason);

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstring>
 
+#include "core/data_files.hpp"
+
 namespace {
 
 // ---- Counting what a deflate stream inflates to (RFC 1950/1951), no output kept ---------------
@@ -152,10 +154,6 @@ bool dynamic_codes(BitSource& s, Code& lengths, Code& distances) {
 }
 
 // ---- The PNG's chunks ---------------------------------------------------------------------------
-
-std::uint32_t big_endian_32(const unsigned char* p) {
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | std::uint32_t{p[3]};
-}
 
 int channels_of(int colour_type) {
     switch (colour_type) {

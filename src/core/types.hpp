@@ -7,6 +7,15 @@
 constexpr int capture_width = 1920;
 constexpr int capture_height = 1080;
 
+// A size in pixels: a window's drawable area, as the window system has it now.
+struct PixelSize {
+    int width = capture_width;
+    int height = capture_height;
+};
+
+// A window of exactly the picture's size, as the tools and tests make.
+inline constexpr PixelSize picture_size{capture_width, capture_height};
+
 // The frame's time values, computed once per frame by the frame loop and read by every scene.
 struct BeatState {
     double current_millis = 0.0;  // milliseconds since ts_start

@@ -15,32 +15,6 @@
 
 namespace {
 
-std::uint32_t big_endian_32(const unsigned char* p) {
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | std::uint32_t{p[3]};
-}
-
-// The size a PNG declares, from its header, before anything is decoded: the signature, then the
-// IHDR chunk (length 13, "IHDR", width, height).
-bool png_size(const std::vector<unsigned char>& bytes, std::uint32_t& width, std::uint32_t& height,
-              std::string& error) {
-    static constexpr unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (bytes.size() < 8 || std::memcmp(bytes.data(), signature, 8) != 0) {
-        error = "not a PNG image";
-        return false;
-    }
-    if (bytes.size() < 24 || big_endian_32(bytes.data() + 8) != 13 || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0) {
-        error = "damaged PNG: no image header";
-        return false;
-    }
-    width = big_endian_32(bytes.data() + 16);
-    height = big_endian_32(bytes.data() + 20);
-    if (width == 0 || height == 0 || width > 0x7fffffffu || height > 0x7fffffffu) {
-        error = "damaged PNG: image size " + std::to_string(width) + "x" + std::to_string(height);
-        return false;
-    }
-    return true;
-}
-
 bool decode_png(const std::vector<unsigned char>& bytes, std::uint32_t width, std::uint32_t height, RgbaImage& out,
                 std::string& error) {
     SDL_RWops* source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));

@@ -1,8 +1,8 @@
 #include "post/frame_targets.hpp"
 
-#include <cstdio>
-
 #include <SDL.h>
+
+#include "core/gl_version.hpp"
 
 ScreenRect picture_rect(int window_width, int window_height) {
     if (window_width <= 0 || window_height <= 0) return {};
@@ -33,8 +33,7 @@ bool has_framebuffer_objects() {
     // A driver may name the feature and still not hand out every entry point it needs.
     if (!gl_framebuffer_functions_loaded()) return false;
     const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-    int major = 0, minor = 0;
-    if (version != nullptr && std::sscanf(version, "%d.%d", &major, &minor) == 2 && major >= 3) return true;
+    if (version != nullptr && gl_version_has_framebuffer_objects(parse_gl_version(version))) return true;
     // Before 3.0 the same entry points come with the ARB extension (blits included).
     return SDL_GL_ExtensionSupported("GL_ARB_framebuffer_object") == SDL_TRUE;
 }
@@ -110,7 +109,7 @@ void begin_scene_frame(const TapePass& pass) {
     glViewport(0, 0, capture_width, capture_height);
 }
 
-void finish_tape_frame(const Assets& assets, const BeatState& beat) {
+void finish_tape_frame(const Assets& assets, const BeatState& beat, PixelSize window) {
     const TapePass& pass = assets.pass;
     if (!pass.offscreen) {
         run_tape_pass(assets, beat);
@@ -120,7 +119,7 @@ void finish_tape_frame(const Assets& assets, const BeatState& beat) {
     // (which the pass clears first): a blit there, then a copy back into immediate_tex. Both copy
     // pixel for pixel; no buffer is needed beyond those the pass has anyway.
     turn_projection(false);
-    const bool direct = pass.window_width == capture_width && pass.window_height == capture_height;
+    const bool direct = window.width == capture_width && window.height == capture_height;
     const GLuint pass_target = direct ? 0 : pass.output_fbo;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, pass.scene_fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, pass_target);
@@ -137,7 +136,7 @@ void finish_tape_frame(const Assets& assets, const BeatState& beat) {
     // the pass's picture reaches the window unchanged apart from the scaling.
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glClear(GL_COLOR_BUFFER_BIT);  // the bars: the clear colour stays the GL's default black
-    const ScreenRect r = picture_rect(pass.window_width, pass.window_height);
+    const ScreenRect r = picture_rect(window.width, window.height);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, pass.output_fbo);
     glBlitFramebuffer(0, 0, capture_width, capture_height, r.x, r.y, r.x + r.width, r.y + r.height,
                       GL_COLOR_BUFFER_BIT, picture_filter(r));

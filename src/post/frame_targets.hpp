@@ -42,6 +42,6 @@ std::string create_frame_targets(TapePass& pass);
 void begin_scene_frame(const TapePass& pass);
 
 // End of a frame's drawing: the picture turned back into immediate_tex, the tape pass and, in a
-// window of another size, the scaled picture. Leaves the window's framebuffer bound, ready to
+// window of another size (`window`, its drawable size), the scaled picture. Leaves the window's framebuffer bound, ready to
 // swap, with the projection the identity and pixel blocks drawn upwards again.
-void finish_tape_frame(const Assets& assets, const BeatState& beat);
+void finish_tape_frame(const Assets& assets, const BeatState& beat, PixelSize window);

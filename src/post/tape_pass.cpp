@@ -6,21 +6,16 @@
 #include <vector>
 
 #include "core/data_files.hpp"
+#include "core/report.hpp"
 #include "core/timeline.hpp"
 #include "post/shader_limits.hpp"
 
 namespace {
 
-// A compile log on one line, without control characters, cut short: a hostile source can make
-// the GL's log as long as the source itself.
-std::string one_line(std::string log) {
-    constexpr std::size_t longest = 400;
-    if (log.size() > longest) log = log.substr(0, longest) + " ...";
-    for (char& c : log) {
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
-    }
-    while (!log.empty() && log.back() == ' ') log.pop_back();
-    return log.empty() ? "no log" : log;
+// A compile or link log as a failure's reason: one line, cut short.
+std::string log_line(const std::string& log) {
+    const std::string line = one_line(log);
+    return line.empty() ? "no log" : line;
 }
 
 // Compiles one stage from a source file; empty string on success, else the failure line.
@@ -42,7 +37,7 @@ std::string compile_stage(GLuint shader, const char* path) {
     std::string log(static_cast<std::size_t>(log_length > 0 ? log_length : 1), '\0');
     glGetShaderInfoLog(shader, static_cast<GLsizei>(log.size()), nullptr, log.data());
     log.resize(std::strlen(log.c_str()));
-    return std::string(path) + ": compile failed: " + one_line(log);
+    return std::string(path) + ": compile failed: " + log_line(log);
 }
 
 }  // namespace
@@ -66,7 +61,7 @@ std::string build_tape_program(TapePass& pass) {
         std::string log(static_cast<std::size_t>(log_length > 0 ? log_length : 1), '\0');
         glGetProgramInfoLog(pass.program_ref, static_cast<GLsizei>(log.size()), nullptr, log.data());
         log.resize(std::strlen(log.c_str()));
-        return "data/default.vert + data/vhs.frag: link failed: " + one_line(log);
+        return "data/default.vert + data/vhs.frag: link failed: " + log_line(log);
     }
     pass.uTime = glGetUniformLocation(pass.program_ref, "beat");
     pass.uTex = glGetUniformLocation(pass.program_ref, "tex");

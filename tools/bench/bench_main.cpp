@@ -239,7 +239,7 @@ void time_floor(Section& s, const Assets& assets, const BeatState& beat) {
     const auto t0 = probe_clock::now();
     begin_scene_frame(pass);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    finish_tape_frame(assets, beat);
+    finish_tape_frame(assets, beat, picture_size);
     glFinish();
     const auto t1 = probe_clock::now();
     const double work = process_cpu_ms() - c0;

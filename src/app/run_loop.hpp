@@ -1,0 +1,33 @@
+#pragma once
+// The intro's frame loop around the frame step: the window system's events, Alt+Enter, the
+// window's size, one frame, the swap, the music's clock, and the end of the run.
+#include <cstddef>
+#include <optional>
+
+#include <SDL.h>
+
+#include "app/frame_loop.hpp"
+#include "app/music_sync.hpp"
+#include "app/startup.hpp"
+#include "core/assets.hpp"
+
+// Alt+Enter: between full screen and a window. The cursor is hidden in full screen only.
+void toggle_full_screen(AppContext& app);
+
+// True for the key press that toggles full screen (Enter or keypad Enter with Alt).
+bool is_full_screen_toggle(const SDL_Event& event);
+
+// What the loop keeps between its passes besides the run's own state: the picture's clock kept
+// with the music, and how many beats the watchdog's farewell holds.
+struct LoopRun {
+    MusicSync sync;
+    std::size_t taps = 0;
+};
+
+// One pass of the frame loop: the events, one frame at the window's present size, the swap.
+// Once the run has ended it shuts down and returns the exit status: 0, or 1 when the farewell
+// could not be written whole or the window system failed (said on stderr).
+std::optional<int> run_loop_once(AppContext& app, LoopState& state, Assets& assets, LoopRun& run);
+
+// The frame loop: starts the watchdog, then passes until the run ends; returns the exit status.
+int run_loop(AppContext& app, LoopState& state, Assets& assets);

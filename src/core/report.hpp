@@ -1,0 +1,11 @@
+#pragma once
+// The words of a failure line: what failed and the reason, on one line.
+#include <string>
+
+// A reason on one line: control characters (a library's reason may span lines) become spaces,
+// trailing spaces go, and a reason longer than a line's worth (a hostile shader can make the GL's
+// compile log as long as itself) is cut short with " ...". Empty stays empty.
+std::string one_line(std::string text);
+
+// "what: reason", the reason on one line; "unknown error" when there is none.
+std::string failure(const std::string& what, const std::string& reason);
