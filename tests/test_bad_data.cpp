@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/files.hpp"
 #include "support/private_display.hpp"
 #include "support/process.hpp"
 
@@ -34,20 +35,9 @@ std::string damage_name(Damage damage) {
 
 void PrintTo(const BadDataCase& c, std::ostream* out) { *out << c.file << " " << damage_name(c.damage); }
 
-std::string read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void write_bytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
-}
-
 // A copy of the data directory in a fresh temporary folder, with one file damaged.
 fs::path damaged_copy(const BadDataCase& c) {
-    char pattern[] = "/tmp/zuno-bad-data-XXXXXX";
-    const fs::path root = ::mkdtemp(pattern);
+    const fs::path root = make_temp_dir("zuno-bad-data");
     fs::copy(fs::path(ZUNO_SOURCE_DIR) / "data", root / "data");
     const fs::path target = root / "data" / c.file;
     const std::string original = read_bytes(target);

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/files.hpp"
+
 #include "encoder.hpp"
 #include "output_files.hpp"
 
@@ -22,29 +24,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path temp_dir() {
-    char pattern[] = "/tmp/zuno-capture-outputs-XXXXXX";
-    return ::mkdtemp(pattern);
-}
-
-void write_text(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string read_text(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 // A folder with a soundtrack and a data file, and the inputs the capture would name for it.
 struct Place {
-    fs::path root = temp_dir();
+    fs::path root = make_temp_dir("zuno-capture-outputs");
     std::vector<CaptureInput> inputs;
     Place() {
         fs::create_directory(root / "data");
-        write_text(root / "data/sunrise.mp3", "music");
-        write_text(root / "data/vcr.ttf", "font");
-        write_text(root / "mine.mp3", "another soundtrack");
+        write_bytes(root / "data/sunrise.mp3", "music");
+        write_bytes(root / "data/vcr.ttf", "font");
+        write_bytes(root / "mine.mp3", "another soundtrack");
         inputs = capture_inputs(root / "data", (root / "mine.mp3").string());
     }
     ~Place() { fs::remove_all(root); }
@@ -79,8 +67,8 @@ TEST(CaptureOutput, RefusesEveryNameOfAnInputAndWhatIsNoFile) {
     OutputFile output;
     EXPECT_NE(plan_output((r / "missing/out.mp4").string(), place.inputs, output).find("no such directory"),
               std::string::npos);
-    EXPECT_EQ(read_text(r / "data/vcr.ttf"), "font");
-    EXPECT_EQ(read_text(r / "data/sunrise.mp3"), "music");
+    EXPECT_EQ(read_bytes(r / "data/vcr.ttf"), "font");
+    EXPECT_EQ(read_bytes(r / "data/sunrise.mp3"), "music");
 }
 
 // A new name or a plain old file is written under a hidden temporary name beside it; the rename
@@ -88,9 +76,9 @@ TEST(CaptureOutput, RefusesEveryNameOfAnInputAndWhatIsNoFile) {
 TEST(CaptureOutput, IsWrittenBesideItsNameAndRenamedIntoPlace) {
     Place place;
     const fs::path& r = place.root;
-    write_text(r / "old.png", "old picture");
+    write_bytes(r / "old.png", "old picture");
     fs::create_directory(r / "elsewhere");
-    write_text(r / "elsewhere/target.png", "old target");
+    write_bytes(r / "elsewhere/target.png", "old target");
     fs::create_symlink(r / "elsewhere/target.png", r / "link.png");
     const std::pair<fs::path, fs::path> cases[] = {
         {r / "new.mp4", r / "new.mp4"},
@@ -99,7 +87,7 @@ TEST(CaptureOutput, IsWrittenBesideItsNameAndRenamedIntoPlace) {
     };
     for (const auto& [asked, lands] : cases) {
         SCOPED_TRACE(asked.string());
-        const std::string before = fs::exists(lands) ? read_text(lands) : "";
+        const std::string before = fs::exists(lands) ? read_bytes(lands) : "";
         OutputFile output;
         ASSERT_EQ(plan_output(asked.string(), place.inputs, output), "");
         EXPECT_EQ(fs::path(output.path), lands);
@@ -107,10 +95,10 @@ TEST(CaptureOutput, IsWrittenBesideItsNameAndRenamedIntoPlace) {
         EXPECT_EQ(fs::path(output.temp).filename().string().rfind("." + lands.filename().string() + ".part-", 0), 0u)
             << output.temp;
         EXPECT_FALSE(fs::exists(output.temp));
-        write_text(output.temp, "new");
-        EXPECT_EQ(fs::exists(lands) ? read_text(lands) : "", before) << "touched before the rename";
+        write_bytes(output.temp, "new");
+        EXPECT_EQ(fs::exists(lands) ? read_bytes(lands) : "", before) << "touched before the rename";
         ASSERT_EQ(commit_output(output, place.inputs), "");
-        EXPECT_EQ(read_text(lands), "new");
+        EXPECT_EQ(read_bytes(lands), "new");
         EXPECT_FALSE(fs::exists(output.temp));
     }
     EXPECT_TRUE(fs::is_symlink(r / "link.png"));
@@ -118,7 +106,7 @@ TEST(CaptureOutput, IsWrittenBesideItsNameAndRenamedIntoPlace) {
     // Two outputs planned for one name get different temporary files.
     OutputFile a, b;
     ASSERT_EQ(plan_output((r / "same.mp4").string(), place.inputs, a), "");
-    write_text(a.temp, "a");
+    write_bytes(a.temp, "a");
     ASSERT_EQ(plan_output((r / "same.mp4").string(), place.inputs, b), "");
     EXPECT_NE(a.temp, b.temp);
 }
@@ -130,10 +118,10 @@ TEST(CaptureOutput, IsCheckedAgainAtTheRenameAndDiscardedUnlessCommitted) {
     const fs::path& r = place.root;
     OutputFile output;
     ASSERT_EQ(plan_output((r / "late.png").string(), place.inputs, output), "");
-    write_text(output.temp, "picture");
+    write_bytes(output.temp, "picture");
     fs::create_hard_link(r / "data/sunrise.mp3", r / "late.png");
     EXPECT_NE(commit_output(output, place.inputs).find("is the data file"), std::string::npos);
-    EXPECT_EQ(read_text(r / "data/sunrise.mp3"), "music");
+    EXPECT_EQ(read_bytes(r / "data/sunrise.mp3"), "music");
     {
         DiscardUnlessCommitted guard{output};
     }
@@ -141,13 +129,13 @@ TEST(CaptureOutput, IsCheckedAgainAtTheRenameAndDiscardedUnlessCommitted) {
 
     OutputFile kept;
     ASSERT_EQ(plan_output((r / "kept.png").string(), place.inputs, kept), "");
-    write_text(kept.temp, "picture");
+    write_bytes(kept.temp, "picture");
     {
         DiscardUnlessCommitted guard{kept};
         ASSERT_EQ(commit_output(kept, place.inputs), "");
         guard.committed = true;
     }
-    EXPECT_EQ(read_text(r / "kept.png"), "picture");
+    EXPECT_EQ(read_bytes(r / "kept.png"), "picture");
 }
 
 // ---- The encoder process ------------------------------------------------------------------------
@@ -160,7 +148,7 @@ std::vector<std::uint8_t> frame_bytes(std::size_t size) { return std::vector<std
 // An encoder that reads its frames, reports them and exits 0: every byte arrives, its report's
 // output time is followed (never backwards), and its exit is collected.
 TEST(Encoder, FeedsAWillingEncoderAndCollectsItsExit) {
-    const fs::path dir = temp_dir();
+    const fs::path dir = make_temp_dir("zuno-capture-outputs");
     const fs::path got = dir / "got";
     Encoder encoder;
     std::string error;
@@ -223,7 +211,7 @@ TEST(Encoder, GivesUpOnAnEncoderThatStopsReadingOrNeverExits) {
 // Finishing a long video takes time: an encoder whose file keeps changing is waited for past the
 // timeout, as long as it changes.
 TEST(Encoder, WaitsForAnEncoderWhoseFileKeepsGrowing) {
-    const fs::path dir = temp_dir();
+    const fs::path dir = make_temp_dir("zuno-capture-outputs");
     const fs::path out = dir / "out.mp4";
     Encoder encoder;
     std::string error;
@@ -296,7 +284,7 @@ std::string run_and_read(const std::string& command, int& status) {
 // Main profile at level 4.1 or lower, 30 frames per second, 1920x1080, at least 6 Mb/s, AAC at
 // 128 kb/s or more.
 TEST(PartyPreset, WritesWhatPartyVideoRulesAsk) {
-    const fs::path dir = temp_dir();
+    const fs::path dir = make_temp_dir("zuno-capture-outputs");
     const std::string mp4 = (dir / "party.mp4").string();
     int status = -1;
     const std::string said = run_and_read(std::string("cd '" ZUNO_SOURCE_DIR "' && SDL_VIDEODRIVER=offscreen '") +

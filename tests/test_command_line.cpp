@@ -22,6 +22,7 @@
 #include <X11/Xutil.h>
 
 #include "post/frame_targets.hpp"
+#include "support/files.hpp"
 #include "support/private_display.hpp"
 #include "support/process.hpp"
 
@@ -50,14 +51,33 @@ WindowBox wait_for_size(int width, int height, int timeout_ms) {
     return box;
 }
 
-// Mean brightness of a horizontal strip of the whole screen, from x0 to x1 at row y (top-down).
-double screen_strip(XImage* image, int x0, int x1, int y) {
+// Mean brightness of a horizontal strip of a window's pixels, from x0 to x1 at row y (top-down).
+double strip_brightness(const WindowShot& shot, int x0, int x1, int y) {
     double sum = 0;
     for (int x = x0; x < x1; ++x) {
-        const unsigned long p = XGetPixel(image, x, y);
+        const std::uint32_t p = shot.at(x, y);
         sum += ((p >> 16) & 0xff) + ((p >> 8) & 0xff) + (p & 0xff);
     }
     return sum / (3.0 * (x1 - x0));
+}
+
+// Mean brightness of twenty rows across the picture's rectangle `r` (its top row `top`, top-down).
+double picture_brightness(const WindowShot& shot, const ScreenRect& r, int top) {
+    double lit = 0;
+    for (int y = top; y < top + r.height; y += r.height / 20) lit += strip_brightness(shot, 0, shot.width, y);
+    return lit / 20.0;
+}
+
+// The intro's window once its picture is lit (frames have landed), or as it last was.
+WindowShot wait_for_lit_window(const ScreenRect& r, int top) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    for (;;) {
+        WindowShot shot = grab_window(title);
+        const bool whole = shot.found && shot.width >= r.x + r.width && shot.height >= top + r.height;
+        if ((whole && picture_brightness(shot, r, top) > 10.0) || std::chrono::steady_clock::now() > deadline)
+            return shot;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
 }
 
 struct ScreenSize {
@@ -97,17 +117,24 @@ TEST_F(CommandLine, HelpVersionAndBadOptionsEndAtOnceWithNoWindow) {
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
     EXPECT_EQ(help.err, "");
 
+    // --help wins over whatever else the line holds.
+    const IntroExit help_too = run({"--window", "--help"});
+    EXPECT_EQ(help_too.status, 0);
+    EXPECT_EQ(help_too.out, help.out);
+
     const IntroExit version = run({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "zuno-vesk-12 " ZUNO_VERSION "\n");
+    EXPECT_EQ(version.err, "");
 
     struct Bad {
         std::vector<std::string> args;
         const char* says;
     };
     const Bad bad[] = {
-        {{"--fullscreen"}, "--fullscreen"},
-        {{"extra"}, "extra"},
+        {{"--fullscreen"}, "zuno-vesk-12: The following argument was not expected: --fullscreen\n"},
+        {{"data"}, "zuno-vesk-12: The following argument was not expected: data\n"},
+        {{"--start", "12x"}, "zuno-vesk-12: --start: '12x' is not a beat number\n"},
         {{"--start"}, "--start"},
         {{"--start", "abc"}, "not a beat number"},
         {{"--start", "360"}, "outside the sequence"},
@@ -132,6 +159,9 @@ TEST_F(CommandLine, HelpVersionAndBadOptionsEndAtOnceWithNoWindow) {
         EXPECT_EQ(result.err.rfind("zuno-vesk-12: ", 0), 0u) << result.err;
         EXPECT_NE(result.err.find(b.says), std::string::npos) << result.err;
         EXPECT_NE(result.err.find("\nRun with --help for more information.\n"), std::string::npos) << result.err;
+        if (std::string(b.says).starts_with("zuno-vesk-12: ")) {  // the whole first line
+            EXPECT_EQ(result.err, std::string(b.says) + "Run with --help for more information.\n");
+        }
     }
     EXPECT_FALSE(window_was_mapped(watch)) << "a window was shown";
 }
@@ -139,8 +169,7 @@ TEST_F(CommandLine, HelpVersionAndBadOptionsEndAtOnceWithNoWindow) {
 // No display and no driver asked for: one line, status 1, and the audio device is never opened
 // (SDL's disk driver would have made the file).
 TEST_F(CommandLine, NoDisplayIsAnErrorBeforeTheMusic) {
-    char pattern[] = "/tmp/zuno-no-display-XXXXXX";
-    const std::filesystem::path dir = ::mkdtemp(pattern);
+    const std::filesystem::path dir = make_temp_dir("zuno-no-display");
     const std::string audio_file = (dir / "audio.raw").string();
     const IntroExit result =
         run({}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + audio_file});
@@ -171,30 +200,26 @@ TEST_F(CommandLine, FullScreenCoversScreensOfEverySizeWithThePictureScaled) {
         EXPECT_EQ(box.width, screen.width);
         EXPECT_EQ(box.height, screen.height);
 
-        // Let a few frames land, then look at the screen.
-        std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-        Display* x = XOpenDisplay(nullptr);
-        ASSERT_NE(x, nullptr);
-        XImage* image = XGetImage(x, DefaultRootWindow(x), 0, 0, screen.width, screen.height, AllPlanes, ZPixmap);
-        ASSERT_NE(image, nullptr);
+        // The window covers the screen: its pixels are the screen's. Looked at once the picture
+        // is lit, that is once frames have landed.
         const ScreenRect r = picture_rect(screen.width, screen.height);
         const int top = screen.height - (r.y + r.height);  // the picture's top row, counted top-down
-        for (int y = 0; y < top; y += 7) EXPECT_EQ(screen_strip(image, 0, screen.width, y), 0.0) << "bar row " << y;
+        const WindowShot shot = wait_for_lit_window(r, top);
+        ASSERT_TRUE(shot.found);
+        ASSERT_EQ(shot.width, screen.width);
+        ASSERT_EQ(shot.height, screen.height);
+        for (int y = 0; y < top; y += 7) EXPECT_EQ(strip_brightness(shot, 0, screen.width, y), 0.0) << "bar row " << y;
         for (int y = top + r.height; y < screen.height; y += 7)
-            EXPECT_EQ(screen_strip(image, 0, screen.width, y), 0.0) << "bar row " << y;
+            EXPECT_EQ(strip_brightness(shot, 0, screen.width, y), 0.0) << "bar row " << y;
         // The landscape's sky band and floor both show, at the picture's full width.
-        double lit = 0;
-        for (int y = top; y < top + r.height; y += r.height / 20) lit += screen_strip(image, 0, screen.width, y);
-        EXPECT_GT(lit / 20.0, 10.0) << "the picture is missing";
+        EXPECT_GT(picture_brightness(shot, r, top), 10.0) << "the picture is missing";
         auto columns = [&](int x0, int x1) {
             double sum = 0;
-            for (int y = top; y < top + r.height; y += 3) sum += screen_strip(image, x0, x1, y);
+            for (int y = top; y < top + r.height; y += 3) sum += strip_brightness(shot, x0, x1, y);
             return sum / ((r.height + 2) / 3);
         };
         EXPECT_GT(columns(r.x, r.x + 40), 10.0) << "the picture's left edge";
         EXPECT_GT(columns(r.x + r.width - 40, r.x + r.width), 10.0) << "the picture's right edge";
-        XDestroyImage(image);
-        XCloseDisplay(x);
 
         run_command("xdotool key Escape");
         const IntroExit result = wait_intro(intro, 20000);
@@ -431,19 +456,18 @@ TEST_F(CommandLine, StartSeeksTheMusicToTheSameBeat) {
     const std::vector<std::int16_t> track = decoded_track();
     ASSERT_GT(track.size(), 2u * 44100u * 70u) << "the soundtrack did not decode";
 
-    char pattern[] = "/tmp/zuno-start-audio-XXXXXX";
-    const std::filesystem::path dir = ::mkdtemp(pattern);
+    const std::filesystem::path dir = make_temp_dir("zuno-start-audio");
     const std::string audio_file = (dir / "audio.raw").string();
     intro = start_intro(ZUNO_EXECUTABLE, ZUNO_SOURCE_DIR, {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + audio_file},
                         {"--start", "100"});
     ASSERT_TRUE(wait_for_window(title, 30000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+    // Two seconds of the device's output (16-bit stereo at 44.1 kHz), which the driver writes as it plays.
+    EXPECT_TRUE(wait_for_file_size(audio_file, 2u * 44100u * 4u, 60000)) << "the sound device wrote too little";
     run_command("xdotool key Escape");
     const IntroExit result = wait_intro(intro, 20000);
     std::vector<std::int16_t> out;
     {
-        std::ifstream in(audio_file, std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string bytes = read_bytes(audio_file);
         out.resize(bytes.size() / sizeof(std::int16_t));
         std::memcpy(out.data(), bytes.data(), out.size() * sizeof(std::int16_t));
     }

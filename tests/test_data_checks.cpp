@@ -14,20 +14,22 @@
 #include <SDL_ttf.h>
 #include <zlib.h>
 
+#include "core/data_files.hpp"
 #include "core/mp3_check.hpp"
 #include "core/png_data.hpp"
 #include "post/shader_limits.hpp"
 #include "scenes/tape_boot.hpp"
 #include "text/scroller.hpp"
+#include "support/files.hpp"
 #include "text/text_image.hpp"
 
 namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-Bytes read_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+Bytes file_bytes(const std::string& path) {
+    const std::string bytes = read_bytes(path);
+    return Bytes(bytes.begin(), bytes.end());
 }
 
 Bytes bytes_of(const std::string& text) { return Bytes(text.begin(), text.end()); }
@@ -52,7 +54,7 @@ Bytes deflated(const Bytes& data, int level, int strategy) {
 
 // The logo's image data: its IDAT chunks joined.
 Bytes logo_image_data() {
-    const Bytes png = read_bytes("data/zunologo.png");
+    const Bytes png = file_bytes("data/zunologo.png");
     Bytes data;
     for (std::size_t at = 8; at + 12 <= png.size();) {
         const std::uint32_t length = big_endian_32(png, at);
@@ -165,7 +167,7 @@ TEST(PngDeclaredSize, IsOneFilterByteAndThePackedPixelsOfEveryRowOfEveryPass) {
 }
 
 Bytes logo_with_size(std::uint32_t width, std::uint32_t height) {
-    Bytes png = read_bytes("data/zunologo.png");
+    Bytes png = file_bytes("data/zunologo.png");
     for (int k = 0; k < 4; ++k) {
         png[16 + k] = static_cast<unsigned char>(width >> (24 - 8 * k));
         png[20 + k] = static_cast<unsigned char>(height >> (24 - 8 * k));
@@ -174,21 +176,94 @@ Bytes logo_with_size(std::uint32_t width, std::uint32_t height) {
 }
 
 TEST(PngDataProblem, RefusesImageDataBeyondTheHeaderAndLeavesLessToTheDecoder) {
-    EXPECT_EQ(png_data_problem(read_bytes("data/zunologo.png")), "");
+    EXPECT_EQ(png_data_problem(file_bytes("data/zunologo.png")), "");
     EXPECT_NE(png_data_problem(logo_with_size(1024, 511)).find("inflates to more than the 2093567 bytes"),
               std::string::npos);
     EXPECT_NE(png_data_problem(logo_with_size(64, 32)).find("header of 64x32 pixels"), std::string::npos);
     // Too little data, or a chunk cut off, is the decoder's to report.
     EXPECT_EQ(png_data_problem(logo_with_size(1024, 513)), "");
-    Bytes cut = read_bytes("data/zunologo.png");
+    Bytes cut = file_bytes("data/zunologo.png");
     cut.resize(cut.size() / 2);
     EXPECT_EQ(png_data_problem(cut), "");
+}
+
+// The size a PNG declares, read before anything decodes it: what is no PNG, a header that is not
+// the image header, and sizes no picture has are refused; the logo's own header reads as it is.
+TEST(PngSize, ReadsTheHeaderOrSaysWhatIsWrong) {
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        const char* reason;  // "" when the size reads
+        std::uint32_t width, height;
+    };
+    const Bytes logo = file_bytes("data/zunologo.png");
+    Bytes not_ihdr = logo;
+    not_ihdr[12] = 'X';
+    Bytes zero_wide = logo_with_size(0, 512);
+    Bytes too_tall = logo_with_size(16, 0x80000000u);
+    const Case cases[] = {
+        {"the logo", logo, "", 1024, 512},
+        {"a header alone", Bytes(logo.begin(), logo.begin() + 24), "", 1024, 512},
+        {"empty", Bytes{}, "not a PNG image", 0, 0},
+        {"a JPEG's start", Bytes{0xff, 0xd8, 0xff, 0xe0, 0, 0x10, 'J', 'F', 'I', 'F', 0, 1}, "not a PNG image", 0, 0},
+        {"the signature alone", Bytes(logo.begin(), logo.begin() + 8), "damaged PNG: no image header", 0, 0},
+        {"another chunk first", not_ihdr, "damaged PNG: no image header", 0, 0},
+        {"no width", zero_wide, "damaged PNG: image size 0x512", 0, 0},
+        {"a height past 2^31", too_tall, "damaged PNG: image size 16x2147483648", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::uint32_t width = 0, height = 0;
+        std::string reason;
+        EXPECT_EQ(png_size(c.bytes, width, height, reason), *c.reason == '\0');
+        EXPECT_EQ(reason, c.reason);
+        if (*c.reason == '\0') {
+            EXPECT_EQ(width, c.width);
+            EXPECT_EQ(height, c.height);
+        }
+    }
+}
+
+// ---- Fonts whose tables run past their end --------------------------------------------------------
+
+// A font library opens a cut-off TrueType file and draws what is past the cut as blanks: every table
+// the directory lists must lie in the file. What is no TrueType is the font library's to judge.
+TEST(FontTables, EveryListedTableLiesInsideTheFile) {
+    const Bytes font = file_bytes("data/vcr.ttf");
+    ASSERT_GT(font.size(), 1000u);
+    std::string reason;
+    EXPECT_TRUE(font_tables_complete(font, reason)) << reason;
+    EXPECT_TRUE(font_tables_complete(file_bytes("data/rocketrinder.ttf"), reason)) << reason;
+
+    struct Case {
+        const char* what;
+        Bytes bytes;
+        const char* reason;  // the start of the reason; "" when accepted
+    };
+    Bytes no_directory(font.begin(), font.begin() + 12);
+    no_directory[4] = 0x40;  // 16384 tables listed in a 12-byte file
+    const std::size_t tables = (std::size_t{font[4]} << 8) | font[5];
+    const Case cases[] = {
+        {"cut in half", Bytes(font.begin(), font.begin() + font.size() / 2), "truncated font: table '"},
+        {"cut in its directory", Bytes(font.begin(), font.begin() + 12 + tables * 8), "truncated font: table directory cut off"},
+        {"a directory longer than the file", no_directory, "truncated font: table directory cut off"},
+        {"a collection cut in its header", Bytes{'t', 't', 'c', 'f', 0, 1, 0, 0, 0, 0, 0, 1, 0}, "truncated font collection header"},
+        {"a collection pointing past its end", Bytes{'t', 't', 'c', 'f', 0, 1, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0}, "truncated font: no table directory"},
+        {"no TrueType at all", Bytes(64, 'x'), ""},
+        {"shorter than any header", Bytes(font.begin(), font.begin() + 11), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        reason.clear();
+        EXPECT_EQ(font_tables_complete(c.bytes, reason), *c.reason == '\0');
+        EXPECT_EQ(reason.rfind(c.reason, 0), 0u) << reason;
+    }
 }
 
 // ---- The music's first frames -------------------------------------------------------------------
 
 TEST(Mp3Check, TakesMpegAudioAfterTagsAndNamesFilesOfOtherKinds) {
-    const Bytes mp3 = read_bytes("data/sunrise.mp3");
+    const Bytes mp3 = file_bytes("data/sunrise.mp3");
     ASSERT_GT(mp3.size(), 100000u);
     // The tag's end, where the first frame starts.
     const std::size_t audio = 10 + ((std::size_t{mp3[6]} << 21) | (std::size_t{mp3[7]} << 14) | (std::size_t{mp3[8]} << 7) | mp3[9]);
@@ -219,7 +294,7 @@ TEST(Mp3Check, TakesMpegAudioAfterTagsAndNamesFilesOfOtherKinds) {
         {"FlacStream", after(bytes_of("fLaC"), noise), "not an MP3 file: a FLAC stream"},
         {"WavFile", after(bytes_of(std::string("RIFF\x10\x00\x00\x00WAVEfmt ", 16)), noise), "not an MP3 file: a WAV file"},
         {"Mp4File", after(bytes_of(std::string("\0\0\0\x20" "ftypM4A ", 12)), noise), "not an MP3 file: an MP4 file"},
-        {"PngImage", read_bytes("data/zunologo.png"), "not an MP3 file: a PNG image"},
+        {"PngImage", file_bytes("data/zunologo.png"), "not an MP3 file: a PNG image"},
     };
     for (const Case& c : cases) EXPECT_EQ(mp3_stream_problem(c.bytes), c.problem) << c.name;
 }
@@ -238,8 +313,8 @@ std::string macro_chain(const std::string& first, int fan) {
 }
 
 TEST(ShaderLimits, PassesTheTapeSourcesAndHonestMacros) {
-    EXPECT_EQ(shader_source_problem(read_bytes("data/vhs.frag")), "");
-    EXPECT_EQ(shader_source_problem(read_bytes("data/default.vert")), "");
+    EXPECT_EQ(shader_source_problem(file_bytes("data/vhs.frag")), "");
+    EXPECT_EQ(shader_source_problem(file_bytes("data/default.vert")), "");
     std::string honest = "#version 110\n#define PI 3.14159\n#define SQ(x) ((x) * (x))\n#define TAU (2.0 * PI)\n"
                          "#define A A + 1.0\n"  // refers to itself: not expanded again
                          "// #define BOMB in a comment\n/* #define X Y\n #define Y X */\nvoid main() { float s = 0.0;\n";
@@ -331,7 +406,7 @@ TEST_F(TextBounds, TheDesignsTextsFitWithRoomToSpare) {
 }
 
 std::string table_edit(const std::string& path, const char* tag, std::size_t offset, std::uint16_t value) {
-    Bytes font = read_bytes(path);
+    Bytes font = file_bytes(path);
     const std::size_t tables = (std::size_t{font[4]} << 8) | font[5];
     for (std::size_t i = 0; i < tables; ++i) {
         if (std::equal(font.begin() + 12 + 16 * i, font.begin() + 16 + 16 * i, tag)) {

@@ -32,6 +32,7 @@
 
 #include "app/frame_loop.hpp"
 #include "geometry/logo.hpp"
+#include "support/files.hpp"
 #include "support/private_display.hpp"
 #include "support/process.hpp"
 
@@ -65,11 +66,6 @@ Launch intro_launch(const std::string& working_dir) {
                                  "LD_PRELOAD=" ZUNO_SANITIZED_DIR "/tools/soak/libzuno-keep-libraries.so"});
     }
     return launch;
-}
-
-void write_bytes(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
 }
 
 void replace_with_link(const fs::path& path, const fs::path& target) {
@@ -193,11 +189,6 @@ const HostileCase hostile_cases[] = {
 };
 
 // ---- Data that passes the file checks but is hostile inside, made from the real files ----------
-
-std::string read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::uint32_t read_big_endian(const std::string& bytes, std::size_t at) {
     return (std::uint32_t{static_cast<unsigned char>(bytes[at])} << 24) |
@@ -329,8 +320,7 @@ class Hostile : public OnPrivateDisplay, public ::testing::WithParamInterface<Ho
 
 // A copy of the data directory in a fresh temporary folder.
 fs::path data_copy() {
-    char pattern[] = "/tmp/zuno-hostile-XXXXXX";
-    const fs::path root = ::mkdtemp(pattern);
+    const fs::path root = make_temp_dir("zuno-hostile");
     fs::copy(fs::path(ZUNO_SOURCE_DIR) / "data", root / "data");
     return root;
 }
@@ -1035,11 +1025,6 @@ bool any_file_named(const fs::path& root, const std::string& part) {
     return false;
 }
 
-std::string bytes_of(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 class CaptureHostile : public OnPrivateDisplay, public ::testing::WithParamInterface<CaptureCase> {};
 
 TEST_P(CaptureHostile, EndsWithOneLineAndLeavesNothingUnderTheName) {
@@ -1079,7 +1064,7 @@ TEST_P(CaptureHostile, EndsWithOneLineAndLeavesNothingUnderTheName) {
     const bool temp_left = any_file_named(root, ".part-");
     std::vector<std::string> damaged_data, broken_frames;
     for (const fs::directory_entry& entry : fs::directory_iterator(fs::path(ZUNO_SOURCE_DIR) / "data")) {
-        if (bytes_of(entry.path()) != bytes_of(root / "data" / entry.path().filename()))
+        if (read_bytes(entry.path()) != read_bytes(root / "data" / entry.path().filename()))
             damaged_data.push_back(entry.path().filename().string());
     }
     std::error_code ec;

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "app/frame_loop.hpp"
+#include "support/files.hpp"
 #include "support/private_display.hpp"
 #include "support/process.hpp"
 
@@ -25,16 +26,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string title = "ZUNO-VESK-12";
-
-std::string read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-fs::path make_temp_dir(const char* stem) {
-    std::string pattern = std::string("/tmp/") + stem + "-XXXXXX";
-    return ::mkdtemp(pattern.data());
-}
 
 // The keys of the [Desktop Entry] group.
 std::map<std::string, std::string> desktop_entry(const fs::path& path) {

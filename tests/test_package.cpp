@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "app/frame_loop.hpp"
+#include "support/files.hpp"
 #include "support/private_display.hpp"
 #include "support/process.hpp"
 
@@ -23,16 +24,6 @@ namespace {
 
 const fs::path package_dir = ZUNO_PACKAGE_DIR;
 const fs::path root = package_dir / "root";
-
-std::string read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-fs::path make_temp_dir(const char* stem) {
-    std::string pattern = std::string("/tmp/") + stem + "-XXXXXX";
-    return ::mkdtemp(pattern.data());
-}
 
 std::string quoted(const std::string& text) {
     std::string out = "'";

@@ -29,6 +29,7 @@
 #include "scenes/landscape.hpp"
 #include "scenes/logo_reveal.hpp"
 #include "scenes/tape_boot.hpp"
+#include "support/files.hpp"
 #include "support/feedback.hpp"
 #include "support/harness.hpp"
 #include "support/process.hpp"
@@ -666,9 +667,7 @@ TEST(Soundtrack, CueTableMatchesWherePictureCuts) {
 TEST(Soundtrack, CapturedMp4PlaysTheMusicAsLive) {
     const Track& t = track();
     ASSERT_EQ(t.error, "");
-    char dir_template[] = "/tmp/zuno-capture-sync-XXXXXX";
-    ASSERT_NE(mkdtemp(dir_template), nullptr);
-    const std::filesystem::path dir = dir_template;
+    const std::filesystem::path dir = make_temp_dir("zuno-capture-sync");
     struct Range {
         double from, to;
     };
@@ -680,8 +679,7 @@ TEST(Soundtrack, CapturedMp4PlaysTheMusicAsLive) {
                               " --to " + std::to_string(r.to) + " --fps " + std::to_string(fps) + " --shrink 8"),
                   0);
         ASSERT_EQ(run_command("ffmpeg -v error -y -i " + mp4 + " -vn -f s16le -ac 2 -ar 44100 " + raw), 0);
-        std::ifstream in(raw, std::ios::binary);
-        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string bytes = read_bytes(raw);
         std::vector<double> got(bytes.size() / 4);
         for (std::size_t i = 0; i < got.size(); ++i) {
             std::int16_t lr[2];

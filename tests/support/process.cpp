@@ -1,5 +1,7 @@
 #include "support/process.hpp"
 
+#include "support/files.hpp"
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -16,11 +18,6 @@
 extern char** environ;
 
 namespace {
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::string temp_path(const char* stem) {
     static int counter = 0;
@@ -136,8 +133,8 @@ IntroExit wait_intro(RunningIntro& intro, int timeout_ms) {
     result.exited = WIFEXITED(status);
     result.status = result.exited ? WEXITSTATUS(status) : -1;
     result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    result.out = read_file(intro.stdout_path);
-    result.err = read_file(intro.stderr_path);
+    result.out = read_bytes(intro.stdout_path);
+    result.err = read_bytes(intro.stderr_path);
     std::remove(intro.stdout_path.c_str());
     std::remove(intro.stderr_path.c_str());
     return result;
