@@ -124,11 +124,11 @@ std::string refuse_headless_driver(const WindowRequest& request) {
 // The read-back path: a window of exactly 1920x1080, full screen by a mode switch as asked.
 void hold_picture_sized(AppContext& app) {
     app.read_back = true;
-    app.window_width = 1920;
-    app.window_height = 1080;
+    app.window_width = capture_width;
+    app.window_height = capture_height;
     SDL_SetWindowFullscreen(app.window, 0);
     SDL_SetWindowResizable(app.window, SDL_FALSE);
-    SDL_SetWindowSize(app.window, 1920, 1080);
+    SDL_SetWindowSize(app.window, capture_width, capture_height);
     if (app.full_screen) SDL_SetWindowFullscreen(app.window, SDL_WINDOW_FULLSCREEN);
 }
 

@@ -25,8 +25,8 @@ struct WindowRequest {
 inline WindowRequest picture_sized_window() {
     WindowRequest request;
     request.full_screen = false;
-    request.width = 1920;
-    request.height = 1080;
+    request.width = capture_width;
+    request.height = capture_height;
     request.resizable = false;
     request.refuse_headless = false;
     return request;
