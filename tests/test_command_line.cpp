@@ -24,6 +24,7 @@
 #include "post/frame_targets.hpp"
 #include "support/files.hpp"
 #include "support/private_display.hpp"
+#include "support/window_picture.hpp"
 #include "support/process.hpp"
 
 namespace {
@@ -266,65 +267,6 @@ TEST_F(CommandLine, WindowOptionAndAltEnterSwitchBetweenWindowAndFullScreen) {
     }
 }
 
-namespace {
-
-bool magenta(std::uint32_t p) {
-    const unsigned r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
-    return r > 140 && b > 140 && g < 110;
-}
-
-// Whether the landscape's picture fills the window as it should: black outside the 16:9
-// rectangle of the window's real size, and inside it the horizon (the magenta line where the
-// floor meets the sky, 40.2 % of the picture's height from its top) across the rectangle's whole
-// width at its place. A picture drawn for another size is cropped, shifted or short of the
-// edges, and its horizon is elsewhere or does not reach across.
-bool picture_fits(const WindowShot& shot, std::string& why) {
-    if (!shot.found || shot.pixels.empty()) {
-        why = "no window";
-        return false;
-    }
-    const ScreenRect r = picture_rect(shot.width, shot.height);
-    const int top = shot.height - (r.y + r.height);  // the picture's top row, counted top-down
-    for (int y = 0; y < shot.height; y += 5) {
-        for (int x = 0; x < shot.width; x += 5) {
-            const bool inside = x >= r.x && x < r.x + r.width && y >= top && y < top + r.height;
-            if (!inside && shot.at(x, y) != 0) {
-                why = "lit bar at " + std::to_string(x) + "," + std::to_string(y);
-                return false;
-            }
-        }
-    }
-    int horizon = -1;
-    for (int y = top; y < top + r.height && horizon < 0; ++y) {
-        int count = 0, samples = 0;
-        for (int x = r.x; x < r.x + r.width; x += 4, ++samples) count += magenta(shot.at(x, y));
-        if (count * 10 >= samples * 9) horizon = y - top;
-    }
-    const double expected = 0.402 * r.height;
-    why = "window " + std::to_string(shot.width) + "x" + std::to_string(shot.height) + ": horizon at row " +
-          std::to_string(horizon) + " of the picture, expected about " + std::to_string(static_cast<int>(expected));
-    return horizon >= 0 && std::abs(horizon - expected) <= std::max(3.0, 0.015 * r.height);
-}
-
-// Waits until the picture fits the window in three frames in a row, each one new: events sent
-// before the wait are all taken by then (a frame takes every event that has arrived).
-bool wait_for_fitting_picture(std::string& why) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    std::vector<std::uint32_t> last;
-    int fitting = 0;
-    while (fitting < 3 && std::chrono::steady_clock::now() < deadline) {
-        // A look every 100 ms: the intro draws its frames on the same two cores.
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        WindowShot shot = grab_window(title);
-        if (shot.pixels == last) continue;
-        fitting = picture_fits(shot, why) ? fitting + 1 : 0;
-        last = std::move(shot.pixels);
-    }
-    return fitting == 3;
-}
-
-}  // namespace
-
 // Alt+Enter back from full screen gives the window the size the user had made it, not the size
 // it started with, and the picture fills that size.
 TEST_F(CommandLine, AltEnterTwiceRestoresTheSizeTheUserGaveTheWindow) {
@@ -362,32 +304,6 @@ TEST_F(CommandLine, AltEnterTwiceRestoresTheSizeTheUserGaveTheWindow) {
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.out, "ZUNO-VESK-12 @ VOR2019 - Thanks for watching!\n[]\n");
     }
-}
-
-// Bursts of Alt+Enter with no window manager to pace them: after each, whatever size the window
-// is left at, the picture is drawn for that size. Presses 2 to 16 ms apart, an even and an odd
-// number at each pace (SDL takes a release and a press of the same key closer than 2 ms for the
-// keyboard's auto-repeat and ignores it).
-TEST_F(CommandLine, AltEnterBurstsLeaveThePictureFittingTheWindow) {
-    start_screen({1920, 1080});
-    intro = start_intro(ZUNO_EXECUTABLE, ZUNO_SOURCE_DIR, {"SDL_AUDIODRIVER=dummy"}, {"--window", "--start", "60"});
-    ASSERT_TRUE(wait_for_window(title, 20000));
-    std::string why;
-    ASSERT_TRUE(wait_for_fitting_picture(why)) << "before any burst: " << why;
-    for (int delay_ms : {4, 2, 8, 16}) {
-        for (int presses : {40, 41}) {
-            SCOPED_TRACE(std::to_string(presses) + " presses " + std::to_string(delay_ms) + " ms apart");
-            std::string keys;
-            for (int i = 0; i < presses; ++i) keys += " alt+Return";
-            EXPECT_EQ(run_command("xdotool key --delay " + std::to_string(delay_ms) + keys), 0);
-            EXPECT_TRUE(wait_for_fitting_picture(why)) << why;
-        }
-    }
-    run_command("xdotool key Escape");
-    const IntroExit result = wait_intro(intro, 20000);
-    ASSERT_FALSE(result.timed_out);
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.out, "ZUNO-VESK-12 @ VOR2019 - Thanks for watching!\n[]\n");
 }
 
 // On a screen of exactly twice the picture's size (and on a taller one, with bars) every picture

@@ -35,6 +35,7 @@
 #include "support/files.hpp"
 #include "support/private_display.hpp"
 #include "support/process.hpp"
+#include "support/window_picture.hpp"
 
 namespace fs = std::filesystem;
 
@@ -674,6 +675,48 @@ TEST_P(StuckFrame, EndsOnRequestWithTheFarewell) {
 
 INSTANTIATE_TEST_SUITE_P(Stuck, StuckFrame, ::testing::ValuesIn(stuck_cases),
                          [](const ::testing::TestParamInfo<StuckCase>& info) { return std::string(info.param.name); });
+
+// ---- Alt+Enter storms ------------------------------------------------------------------------------
+
+class AltEnterStorm : public OnPrivateDisplay {};
+
+// Bursts of Alt+Enter with no window manager to pace them: after each, whatever size the window
+// is left at, the picture is drawn for that size. Presses 2 to 16 ms apart, an even and an odd
+// number at each pace (SDL takes a release and a press of the same key closer than 2 ms for the
+// keyboard's auto-repeat and ignores it).
+TEST_F(AltEnterStorm, LeavesThePictureFittingTheWindow) {
+    ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+    Launch launch = intro_launch(ZUNO_SOURCE_DIR);
+    launch.args = {"--window", "--start", "60"};
+    RunningIntro intro = start_intro(launch);
+    const bool shown = wait_for_window("ZUNO-VESK-12", patience_ms);
+    std::string why;
+    const bool fitting_before = shown && wait_for_fitting_picture(why);
+    std::vector<std::string> failures;
+    if (fitting_before) {
+        for (int delay_ms : {4, 2, 8, 16}) {
+            for (int presses : {40, 41}) {
+                std::string keys;
+                for (int i = 0; i < presses; ++i) keys += " alt+Return";
+                run_command("xdotool key --delay " + std::to_string(delay_ms) + keys);
+                if (!wait_for_fitting_picture(why))
+                    failures.push_back(std::to_string(presses) + " presses " + std::to_string(delay_ms) +
+                                       " ms apart: " + why);
+            }
+        }
+    }
+    run_command("xdotool key Escape");
+    const IntroExit result = wait_intro(intro, patience_ms);
+
+    ASSERT_TRUE(shown) << result.err;
+    EXPECT_TRUE(fitting_before) << "before any burst: " << why;
+    for (const std::string& failure : failures) ADD_FAILURE() << failure;
+    ASSERT_FALSE(result.timed_out);
+    ASSERT_TRUE(result.exited) << "ended by signal " << result.signal << "\n" << result.err;
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, farewell);
+    EXPECT_EQ(result.err, "");
+}
 
 // ---- The window destroyed by another program ------------------------------------------------------
 
