@@ -201,6 +201,12 @@ std::string load_and_start(AppContext& app, LoopState& state, Assets& assets, co
     // buffer is 16 bits, as the offscreen picture's is). It stays hidden until everything has
     // loaded, so that a failed start shows no frame.
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+#ifdef __EMSCRIPTEN__
+    // In the browser: WebGL 2, which SDL asks for as OpenGL ES 3.0.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+#endif
     app.window_width = request.width;
     app.window_height = request.height;
     app.full_screen = request.full_screen;
@@ -220,7 +226,9 @@ std::string load_and_start(AppContext& app, LoopState& state, Assets& assets, co
     app.gl = SDL_GL_CreateContext(app.window);
     if (app.gl == nullptr) return failure("OpenGL context", SDL_GetError());
     std::string version;
-    if (!gl_version_at_least_2(version)) return failure("OpenGL", "version 2.0 needed, found " + version);
+    if (!gl_version_at_least_2(version))
+        return failure("OpenGL", std::string(parse_gl_version(version).es ? "OpenGL ES 3.0" : "version 2.0") +
+                                     " needed, found " + version);
     if (std::string missing = load_gl_functions(); !missing.empty())
         return failure("OpenGL", "the driver has no " + missing);
     // Per-frame motion is meant for the display's refresh; keep the driver's default if refused.
