@@ -11,6 +11,9 @@ packages=(
   # The Windows release: cross compiler (its libraries are built from Debian's sources by
   # tools/windows/build-deps.sh, which needs dpkg-dev and xz-utils) and wine for its tests.
   g++-mingw-w64-x86-64 wine64 xz-utils
+  # The browser release: emscripten (its libraries are built from Debian's sources by
+  # tools/web/build-deps.sh) and, for its tests, Chromium driven through its DevTools pipe.
+  emscripten chromium nlohmann-json3-dev
 )
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi

@@ -7,6 +7,10 @@
 
 #include <CLI/CLI.hpp>
 
+#ifdef __EMSCRIPTEN__
+#include "core/charconv_web.hpp"
+#endif
+
 #ifndef ZUNO_VERSION
 #define ZUNO_VERSION "unknown"
 #endif
@@ -39,9 +43,13 @@ std::string check_window_size(const std::string& text) {
 
 std::string check_start_beat(const std::string& text) {
     double beat = 0.0;
+#ifdef __EMSCRIPTEN__
+    const bool read = web_parse_decimal(text, beat);
+#else
     const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), beat);
-    if (ec != std::errc() || ptr != text.data() + text.size() || !std::isfinite(beat))
-        return "'" + text + "' is not a beat number";
+    const bool read = ec == std::errc() && ptr == text.data() + text.size();
+#endif
+    if (!read || !std::isfinite(beat)) return "'" + text + "' is not a beat number";
     if (beat < first_start_beat || beat >= last_start_beat)
         return "beat " + text + " is outside the sequence (-0.1 up to 359.5)";
     return {};

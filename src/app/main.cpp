@@ -9,6 +9,10 @@ int main(int argc, char** argv) {
     prepare_process();
     IntroOptions options;
     if (const auto status = parse_intro_command_line(argc, argv, options, std::cout, std::cerr)) return *status;
+#ifdef __EMSCRIPTEN__
+    // In the browser the picture is the page's 1920x1080 canvas, which the page scales.
+    options.window = picture_sized_window();
+#endif
     AppContext app;
     LoopState state;
     Assets assets;

@@ -6,6 +6,9 @@
 #include <system_error>
 
 #include "core/timeline.hpp"
+#ifdef __EMSCRIPTEN__
+#include "core/charconv_web.hpp"
+#endif
 
 BeatState compute_beat_state(double current_millis) {
     BeatState beat;
@@ -29,19 +32,28 @@ long rounded_beat(double current_beat) {
     return r;
 }
 
-std::string format_beat(double value) {
+namespace {
+
+// The shortest digits that read back to `value`, in the given form.
+std::string shortest_digits(double value, std::chars_format format) {
+#ifdef __EMSCRIPTEN__
+    return web_shortest_digits(value, format == std::chars_format::scientific);
+#else
     char buf[64];
-    if (!std::isfinite(value)) {
-        const auto res = std::to_chars(buf, buf + sizeof buf, value);
-        return std::string(buf, res.ptr);
-    }
+    const auto res = std::to_chars(buf, buf + sizeof buf, value, format);
+    return std::string(buf, res.ptr);
+#endif
+}
+
+}  // namespace
+
+std::string format_beat(double value) {
+    if (!std::isfinite(value)) return shortest_digits(value, std::chars_format::general);
     // Shortest round-trip digits; positional between 1e-4 and 1e16, exponent form outside.
-    const auto sci = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific);
-    const std::string sci_text(buf, sci.ptr);
+    const std::string sci_text = shortest_digits(value, std::chars_format::scientific);
     const int exponent = std::atoi(sci_text.c_str() + sci_text.find('e') + 1);
     if (value != 0.0 && (exponent < -4 || exponent >= 16)) return sci_text;
-    const auto fixed = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed);
-    std::string text(buf, fixed.ptr);
+    std::string text = shortest_digits(value, std::chars_format::fixed);
     if (text.find('.') == std::string::npos) text += ".0";
     return text;
 }

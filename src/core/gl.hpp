@@ -1,4 +1,8 @@
 #pragma once
+#ifdef __EMSCRIPTEN__
+// The browser build draws on WebGL 2: see gl_web.hpp.
+#include "core/gl_web.hpp"
+#else
 // One place that pulls in the GL headers. Only GL 1.1 is linked directly (it is all that
 // Windows' opengl32 exports); every later entry point is a function pointer that
 // load_gl_functions fills in through SDL once a context exists, on every platform, and the
@@ -109,3 +113,4 @@ bool gl_framebuffer_functions_loaded();
 #define glGenFramebuffers zuno_glGenFramebuffers
 #define glGenRenderbuffers zuno_glGenRenderbuffers
 #define glRenderbufferStorage zuno_glRenderbufferStorage
+#endif

@@ -79,8 +79,8 @@ void capture_back_buffer(const TapePass& pass) {
     {
         // The frame as the scenes left it, bottom row first as the GL returns it. The bytes are
         // overwritten whole, so they are not zeroed first.
-        const auto immediate_data = std::make_unique_for_overwrite<std::uint8_t[]>(
-            static_cast<std::size_t>(capture_width) * capture_height * 4);
+        const std::unique_ptr<std::uint8_t[]> immediate_data(
+            new std::uint8_t[static_cast<std::size_t>(capture_width) * capture_height * 4]);
         glReadBuffer(GL_BACK);
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
         glReadPixels(0, 0, capture_width, capture_height, GL_RGBA, GL_UNSIGNED_BYTE, immediate_data.get());

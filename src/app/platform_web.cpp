@@ -1,0 +1,77 @@
+// The browser build's process matters (see platform.hpp), and its frame loop: the browser calls
+// one pass of the loop per display frame instead of the program looping by itself.
+#include "app/platform.hpp"
+
+#include <cstdio>
+#include <iostream>
+#include <utility>
+
+#include <emscripten.h>
+
+#include <SDL.h>
+
+#include "app/startup.hpp"
+#include "app/watchdog.hpp"
+
+void prepare_process() {
+    // No signals, no standard descriptors to mend: the page is the process. Standard output and
+    // standard error go to the browser's console.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+}
+
+bool quit_requested() { return false; }
+
+// The data is packed into the page's file system at /data, beside the program at /.
+std::filesystem::path installed_data_home(const std::filesystem::path& exe_dir) { return exe_dir; }
+
+std::filesystem::path path_from_utf8(const std::string& utf8) { return utf8; }
+
+std::string utf8_of(const std::filesystem::path& path) { return path.string(); }
+
+// The libraries' notes go to the console, where they harm nothing.
+int hold_stderr() { return -1; }
+
+void release_stderr(int) {}
+
+// No watchdog in the browser: the page's loop cannot hang the program out of reach of its keys
+// (the browser offers to stop a page that stops answering), and there is no X server to watch.
+void watch_window_system(SDL_Window*) {}
+std::string window_system_failure() { return {}; }
+std::string start_watchdog(SDL_Window*, const std::string&) { return {}; }
+void watchdog_frame_started() {}
+void watchdog_frame_finished() {}
+void watchdog_farewell(const std::string&) {}
+void stop_watchdog() {}
+
+namespace {
+
+// What main made, kept for the browser's calls after main has returned.
+struct BrowserRun {
+    AppContext app;
+    LoopState state;
+    Assets assets;
+    LoopRun run;
+};
+
+BrowserRun* browser_run = nullptr;
+
+void browser_frame() {
+    const std::optional<int> status = run_loop_once(browser_run->app, browser_run->state, browser_run->assets, browser_run->run);
+    if (!status) return;
+    emscripten_cancel_main_loop();
+    std::cout.flush();
+    std::cerr.flush();
+    // The page learns the status through its onExit handler.
+    emscripten_force_exit(*status);
+}
+
+}  // namespace
+
+int run_loop(AppContext& app, LoopState& state, Assets& assets) {
+    browser_run = new BrowserRun{std::move(app), std::move(state), std::move(assets), LoopRun{}};
+    browser_run->run.taps = browser_run->state.mus_beat_sync.size();
+    // One pass per display frame (requestAnimationFrame). main returns to the browser here and the
+    // run goes on in browser_frame.
+    emscripten_set_main_loop(browser_frame, 0, 1);
+    return 0;
+}

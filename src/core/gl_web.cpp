@@ -1,0 +1,622 @@
+// The fixed-function GL that the scenes draw with, done on WebGL 2 for the browser build (see
+// gl_web.hpp). Vertices are transformed here, in double precision, by the matrix stacks, and
+// drawn in clip space by one small program that does what the fixed pipeline did for this
+// intro: colour per vertex, texturing modulated by the bound texture on unit 0 when
+// GL_TEXTURE_2D is on and a texture is bound, and the alpha test. Wide lines become the
+// parallelograms the GL draws for them; glDrawPixels becomes a textured rectangle at the
+// raster position, pixel for pixel. A program of the caller's in use gets the vertices as
+// given, on attribute 0, as glVertex feeds generic attribute 0 on a desktop GL.
+#include "core/gl_web.hpp"
+
+#include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <numbers>
+#include <vector>
+
+// From here on the names are WebGL's own.
+#undef glBegin
+#undef glEnd
+#undef glVertex3d
+#undef glVertex3f
+#undef glColor3d
+#undef glColor3f
+#undef glColor4d
+#undef glTexCoord2d
+#undef glMatrixMode
+#undef glLoadIdentity
+#undef glPushMatrix
+#undef glPopMatrix
+#undef glTranslated
+#undef glRotated
+#undef glScaled
+#undef gluPerspective
+#undef glGetDoublev
+#undef glEnable
+#undef glDisable
+#undef glIsEnabled
+#undef glAlphaFunc
+#undef glLineWidth
+#undef glViewport
+#undef glRasterPos3d
+#undef glDrawPixels
+#undef glPixelStorei
+#undef glActiveTexture
+#undef glBindTexture
+#undef glUseProgram
+#undef glShaderSource
+#undef gluErrorString
+
+namespace {
+
+using Matrix = std::array<double, 16>;  // column-major, as the GL keeps it
+
+constexpr Matrix identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+Matrix multiply(const Matrix& a, const Matrix& b) {
+    Matrix m{};
+    for (int col = 0; col < 4; ++col) {
+        for (int row = 0; row < 4; ++row) {
+            double sum = 0.0;
+            for (int k = 0; k < 4; ++k) sum += a[k * 4 + row] * b[col * 4 + k];
+            m[col * 4 + row] = sum;
+        }
+    }
+    return m;
+}
+
+std::array<double, 4> transform(const Matrix& m, double x, double y, double z) {
+    std::array<double, 4> v{};
+    for (int row = 0; row < 4; ++row) v[row] = m[row] * x + m[4 + row] * y + m[8 + row] * z + m[12 + row];
+    return v;
+}
+
+// One vertex as the program takes it: clip-space position, colour, texture coordinate, and the
+// image coordinate of a glDrawPixels rectangle.
+struct Vertex {
+    float position[4];
+    float colour[4];
+    float texcoord[2];
+    float imagecoord[2];
+};
+
+constexpr int image_unit = 3;  // glDrawPixels' images; the intro's textures use units 0 and 1
+constexpr std::size_t stack_depth = 32;
+
+struct State {
+    bool ready = false;
+    GLuint program = 0, vao = 0, buffer = 0, image_texture = 0;
+    GLint u_texturing = -1, u_image = -1, u_alpha_func = -1, u_alpha_ref = -1, u_tex = -1, u_image_tex = -1;
+
+    std::vector<Matrix> modelview{identity}, projection{identity};
+    GLenum matrix_mode = GL_MODELVIEW;
+
+    GLenum mode = 0;
+    bool inside = false;
+    std::vector<std::array<double, 3>> positions;  // as given, for a caller's program
+    std::vector<Vertex> vertices;                  // in clip space, for the fixed-function one
+    std::array<float, 4> colour{1, 1, 1, 1};
+    std::array<float, 2> texcoord{0, 0};
+
+    bool texture_2d = false;  // GL_TEXTURE_2D on unit 0
+    bool alpha_test = false;
+    GLenum alpha_func = GL_ALWAYS;
+    float alpha_ref = 0.0f;
+    float line_width = 1.0f;
+    std::array<GLint, 4> viewport{0, 0, 0, 0};
+    bool viewport_known = false;
+
+    GLenum active_unit = GL_TEXTURE0;
+    GLuint unit0_texture = 0;
+    GLuint user_program = 0;
+    GLint row_length = 0, skip_pixels = 0, skip_rows = 0, alignment = 4;
+
+    bool raster_valid = false;
+    std::array<double, 3> raster{0, 0, 0};  // window x, y and normalised-device z
+    std::array<float, 2> raster_texcoord{0, 0};
+    std::vector<unsigned char> image_bytes;
+    int image_width = 0, image_height = 0;
+};
+
+State gl;
+
+Matrix& current_matrix() { return gl.matrix_mode == GL_PROJECTION ? gl.projection.back() : gl.modelview.back(); }
+
+const char* const vertex_source = R"(#version 300 es
+layout(location = 0) in vec4 a_position;
+layout(location = 1) in vec4 a_colour;
+layout(location = 2) in vec2 a_texcoord;
+layout(location = 3) in vec2 a_imagecoord;
+out vec4 v_colour;
+out vec2 v_texcoord;
+out vec2 v_imagecoord;
+void main() {
+    v_colour = a_colour;
+    v_texcoord = a_texcoord;
+    v_imagecoord = a_imagecoord;
+    gl_Position = a_position;
+}
+)";
+
+const char* const fragment_source = R"(#version 300 es
+precision highp float;
+uniform sampler2D u_tex;
+uniform sampler2D u_image_tex;
+uniform bool u_texturing;
+uniform bool u_image;
+uniform int u_alpha_func;
+uniform float u_alpha_ref;
+in vec4 v_colour;
+in vec2 v_texcoord;
+in vec2 v_imagecoord;
+out vec4 o_colour;
+void main() {
+    vec4 c = u_image ? texture(u_image_tex, v_imagecoord) : v_colour;
+    if (u_texturing) c *= texture(u_tex, v_texcoord);
+    float a = c.a;
+    bool pass = true;
+    if (u_alpha_func == 0) pass = false;
+    else if (u_alpha_func == 1) pass = a < u_alpha_ref;
+    else if (u_alpha_func == 2) pass = a == u_alpha_ref;
+    else if (u_alpha_func == 3) pass = a <= u_alpha_ref;
+    else if (u_alpha_func == 4) pass = a > u_alpha_ref;
+    else if (u_alpha_func == 5) pass = a != u_alpha_ref;
+    else if (u_alpha_func == 6) pass = a >= u_alpha_ref;
+    if (!pass) discard;
+    o_colour = c;
+}
+)";
+
+GLuint compile(GLenum stage, const char* source) {
+    const GLuint shader = glCreateShader(stage);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    return shader;
+}
+
+void make_ready() {
+    if (gl.ready) return;
+    gl.ready = true;
+    gl.program = glCreateProgram();
+    const GLuint vert = compile(GL_VERTEX_SHADER, vertex_source);
+    const GLuint frag = compile(GL_FRAGMENT_SHADER, fragment_source);
+    glAttachShader(gl.program, vert);
+    glAttachShader(gl.program, frag);
+    glLinkProgram(gl.program);
+    glDeleteShader(vert);
+    glDeleteShader(frag);
+    gl.u_texturing = glGetUniformLocation(gl.program, "u_texturing");
+    gl.u_image = glGetUniformLocation(gl.program, "u_image");
+    gl.u_alpha_func = glGetUniformLocation(gl.program, "u_alpha_func");
+    gl.u_alpha_ref = glGetUniformLocation(gl.program, "u_alpha_ref");
+    gl.u_tex = glGetUniformLocation(gl.program, "u_tex");
+    gl.u_image_tex = glGetUniformLocation(gl.program, "u_image_tex");
+
+    glGenVertexArrays(1, &gl.vao);
+    glGenBuffers(1, &gl.buffer);
+    glGenTextures(1, &gl.image_texture);
+    glActiveTexture(GL_TEXTURE0 + image_unit);
+    glBindTexture(GL_TEXTURE_2D, gl.image_texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glActiveTexture(gl.active_unit);
+    if (!gl.viewport_known) {
+        glGetIntegerv(GL_VIEWPORT, gl.viewport.data());
+        gl.viewport_known = true;
+    }
+}
+
+// Draws vertices in clip space with the fixed-function program, then gives the caller back
+// its own program.
+void draw_fixed(GLenum primitive, const std::vector<Vertex>& vertices, bool image) {
+    if (vertices.empty()) return;
+    make_ready();
+    glUseProgram(gl.program);
+    glUniform1i(gl.u_tex, 0);
+    glUniform1i(gl.u_image_tex, image_unit);
+    glUniform1i(gl.u_texturing, gl.texture_2d && gl.unit0_texture != 0 ? 1 : 0);
+    glUniform1i(gl.u_image, image ? 1 : 0);
+    glUniform1i(gl.u_alpha_func, gl.alpha_test ? static_cast<GLint>(gl.alpha_func - GL_NEVER) : 7);
+    glUniform1f(gl.u_alpha_ref, gl.alpha_ref);
+    glBindVertexArray(gl.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, gl.buffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(),
+                 GL_STREAM_DRAW);
+    const auto stride = static_cast<GLsizei>(sizeof(Vertex));
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(Vertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(Vertex, colour)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(offsetof(Vertex, texcoord)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(Vertex, imagecoord)));
+    glDrawArrays(primitive, 0, static_cast<GLsizei>(vertices.size()));
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glUseProgram(gl.user_program);
+}
+
+// The caller's program: the vertices as given, on attribute 0.
+void draw_user(GLenum primitive, const std::vector<std::array<double, 3>>& positions) {
+    if (positions.empty()) return;
+    make_ready();
+    std::vector<float> data;
+    data.reserve(positions.size() * 3);
+    for (const auto& p : positions) {
+        for (double c : p) data.push_back(static_cast<float>(c));
+    }
+    glBindVertexArray(gl.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, gl.buffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(), GL_STREAM_DRAW);
+    for (GLuint a = 1; a < 4; ++a) glDisableVertexAttribArray(a);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glDrawArrays(primitive, 0, static_cast<GLsizei>(positions.size()));
+    glBindVertexArray(0);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+// Quads as two triangles each (0 1 2, 0 2 3), the GL's split; a polygon as a fan.
+template <typename T>
+std::vector<T> quads_as_triangles(const std::vector<T>& in) {
+    std::vector<T> out;
+    out.reserve(in.size() / 4 * 6);
+    for (std::size_t q = 0; q + 3 < in.size(); q += 4) {
+        for (std::size_t k : {0, 1, 2, 0, 2, 3}) out.push_back(in[q + k]);
+    }
+    return out;
+}
+
+// A line of width w > 1 as the GL rasterises it without antialiasing: a parallelogram that
+// reaches w/2 pixels to either side of the line, vertically for a line that runs more across
+// than up, horizontally otherwise. Offsets are in window pixels, taken into clip space with
+// each end's own w.
+void add_wide_line(std::vector<Vertex>& out, const Vertex& a, const Vertex& b) {
+    const double wa = a.position[3], wb = b.position[3];
+    if (wa <= 0.0 || wb <= 0.0) return;  // behind the eye: not part of this intro's pictures
+    const double vw = gl.viewport[2], vh = gl.viewport[3];
+    const double dx = (b.position[0] / wb - a.position[0] / wa) * vw * 0.5;
+    const double dy = (b.position[1] / wb - a.position[1] / wa) * vh * 0.5;
+    const double half = gl.line_width * 0.5;
+    const bool x_major = std::fabs(dx) >= std::fabs(dy);  // a 45-degree line counts as running across, as in llvmpipe
+    const double ox = x_major ? 0.0 : half * 2.0 / vw;  // normalised-device offsets
+    const double oy = x_major ? half * 2.0 / vh : 0.0;
+    auto shifted = [&](const Vertex& v, double w, double sign) {
+        Vertex s = v;
+        s.position[0] = static_cast<float>(v.position[0] + sign * ox * w);
+        s.position[1] = static_cast<float>(v.position[1] + sign * oy * w);
+        return s;
+    };
+    const Vertex a0 = shifted(a, wa, -1.0), a1 = shifted(a, wa, 1.0);
+    const Vertex b0 = shifted(b, wb, -1.0), b1 = shifted(b, wb, 1.0);
+    for (const Vertex* v : {&a0, &b0, &b1, &a0, &b1, &a1}) out.push_back(*v);
+}
+
+}  // namespace
+
+std::string load_gl_functions() { return {}; }
+
+bool gl_framebuffer_functions_loaded() { return true; }
+
+std::string web_shader_source(const std::string& source, GLenum stage) {
+    constexpr const char* desktop = "#version 110";
+    if (source.compare(0, std::strlen(desktop), desktop) != 0) return source;
+    std::size_t line_end = source.find('\n');
+    if (line_end == std::string::npos) line_end = source.size();
+    std::string adapted = "#version 100\n";
+    adapted += stage == GL_FRAGMENT_SHADER ? "precision highp float;\n" : "";
+    // The compiler's line numbers in a fragment stage are one more than the file's.
+    adapted += source.substr(line_end < source.size() ? line_end + 1 : line_end);
+    return adapted;
+}
+
+void zuno_web_glShaderSource(GLuint shader, GLsizei count, const GLchar* const* strings, const GLint* lengths) {
+    std::string source;
+    for (GLsizei i = 0; i < count; ++i) {
+        if (strings[i] == nullptr) continue;
+        if (lengths != nullptr && lengths[i] >= 0)
+            source.append(strings[i], static_cast<std::size_t>(lengths[i]));
+        else
+            source.append(strings[i]);
+    }
+    GLint stage = 0;
+    glGetShaderiv(shader, GL_SHADER_TYPE, &stage);
+    const std::string adapted = web_shader_source(source, static_cast<GLenum>(stage));
+    const GLchar* text = adapted.c_str();
+    const auto length = static_cast<GLint>(adapted.size());
+    glShaderSource(shader, 1, &text, &length);
+}
+
+void zuno_web_glBegin(GLenum mode) {
+    gl.mode = mode;
+    gl.inside = true;
+    gl.positions.clear();
+    gl.vertices.clear();
+}
+
+void zuno_web_glVertex3d(GLdouble x, GLdouble y, GLdouble z) {
+    if (!gl.inside) return;
+    gl.positions.push_back({x, y, z});
+    if (gl.user_program != 0) return;
+    const auto clip = transform(multiply(gl.projection.back(), gl.modelview.back()), x, y, z);
+    Vertex v{};
+    for (int i = 0; i < 4; ++i) v.position[i] = static_cast<float>(clip[i]);
+    for (int i = 0; i < 4; ++i) v.colour[i] = gl.colour[i];
+    v.texcoord[0] = gl.texcoord[0];
+    v.texcoord[1] = gl.texcoord[1];
+    gl.vertices.push_back(v);
+}
+
+void zuno_web_glVertex3f(GLfloat x, GLfloat y, GLfloat z) { zuno_web_glVertex3d(x, y, z); }
+
+void zuno_web_glEnd() {
+    if (!gl.inside) return;
+    gl.inside = false;
+    if (gl.user_program != 0) {
+        switch (gl.mode) {
+        case GL_QUADS:
+            draw_user(GL_TRIANGLES, quads_as_triangles(gl.positions));
+            break;
+        case GL_POLYGON:
+            draw_user(GL_TRIANGLE_FAN, gl.positions);
+            break;
+        default:
+            draw_user(gl.mode, gl.positions);
+            break;
+        }
+        return;
+    }
+    switch (gl.mode) {
+    case GL_QUADS:
+        draw_fixed(GL_TRIANGLES, quads_as_triangles(gl.vertices), false);
+        break;
+    case GL_POLYGON:
+        draw_fixed(GL_TRIANGLE_FAN, gl.vertices, false);
+        break;
+    case GL_LINES:
+    case GL_LINE_STRIP:
+    case GL_LINE_LOOP: {
+        if (gl.line_width <= 1.0f) {
+            draw_fixed(gl.mode, gl.vertices, false);
+            break;
+        }
+        make_ready();
+        std::vector<Vertex> quads;
+        const std::size_t n = gl.vertices.size();
+        if (gl.mode == GL_LINES) {
+            for (std::size_t i = 0; i + 1 < n; i += 2) add_wide_line(quads, gl.vertices[i], gl.vertices[i + 1]);
+        } else {
+            for (std::size_t i = 0; i + 1 < n; ++i) add_wide_line(quads, gl.vertices[i], gl.vertices[i + 1]);
+            if (gl.mode == GL_LINE_LOOP && n > 2) add_wide_line(quads, gl.vertices[n - 1], gl.vertices[0]);
+        }
+        draw_fixed(GL_TRIANGLES, quads, false);
+        break;
+    }
+    default:
+        draw_fixed(gl.mode, gl.vertices, false);
+        break;
+    }
+}
+
+void zuno_web_glColor4d(GLdouble r, GLdouble g, GLdouble b, GLdouble a) {
+    // The GL clamps colours to [0, 1] before they reach the fixed-function stages.
+    auto clamp = [](double c) { return static_cast<float>(c < 0.0 ? 0.0 : c > 1.0 ? 1.0 : c); };
+    gl.colour = {clamp(r), clamp(g), clamp(b), clamp(a)};
+}
+
+void zuno_web_glColor3d(GLdouble r, GLdouble g, GLdouble b) { zuno_web_glColor4d(r, g, b, 1.0); }
+
+void zuno_web_glColor3f(GLfloat r, GLfloat g, GLfloat b) { zuno_web_glColor4d(r, g, b, 1.0); }
+
+void zuno_web_glTexCoord2d(GLdouble s, GLdouble t) { gl.texcoord = {static_cast<float>(s), static_cast<float>(t)}; }
+
+void zuno_web_glMatrixMode(GLenum mode) { gl.matrix_mode = mode; }
+
+void zuno_web_glLoadIdentity() { current_matrix() = identity; }
+
+void zuno_web_glPushMatrix() {
+    auto& stack = gl.matrix_mode == GL_PROJECTION ? gl.projection : gl.modelview;
+    if (stack.size() < stack_depth) stack.push_back(stack.back());
+}
+
+void zuno_web_glPopMatrix() {
+    auto& stack = gl.matrix_mode == GL_PROJECTION ? gl.projection : gl.modelview;
+    if (stack.size() > 1) stack.pop_back();
+}
+
+void zuno_web_glTranslated(GLdouble x, GLdouble y, GLdouble z) {
+    Matrix t = identity;
+    t[12] = x;
+    t[13] = y;
+    t[14] = z;
+    current_matrix() = multiply(current_matrix(), t);
+}
+
+void zuno_web_glScaled(GLdouble x, GLdouble y, GLdouble z) {
+    Matrix s = identity;
+    s[0] = x;
+    s[5] = y;
+    s[10] = z;
+    current_matrix() = multiply(current_matrix(), s);
+}
+
+void zuno_web_glRotated(GLdouble angle, GLdouble x, GLdouble y, GLdouble z) {
+    const double length = std::sqrt(x * x + y * y + z * z);
+    if (length == 0.0) return;
+    x /= length;
+    y /= length;
+    z /= length;
+    const double radians = angle * std::numbers::pi / 180.0;
+    const double c = std::cos(radians), s = std::sin(radians), k = 1.0 - c;
+    const Matrix r = {x * x * k + c,     y * x * k + z * s, x * z * k - y * s, 0,
+                      x * y * k - z * s, y * y * k + c,     y * z * k + x * s, 0,
+                      x * z * k + y * s, y * z * k - x * s, z * z * k + c,     0,
+                      0,                 0,                 0,                 1};
+    current_matrix() = multiply(current_matrix(), r);
+}
+
+void zuno_web_gluPerspective(GLdouble fovy, GLdouble aspect, GLdouble z_near, GLdouble z_far) {
+    const double f = 1.0 / std::tan(fovy * std::numbers::pi / 360.0);
+    Matrix p{};
+    p[0] = f / aspect;
+    p[5] = f;
+    p[10] = (z_far + z_near) / (z_near - z_far);
+    p[11] = -1.0;
+    p[14] = 2.0 * z_far * z_near / (z_near - z_far);
+    current_matrix() = multiply(current_matrix(), p);
+}
+
+void zuno_web_glGetDoublev(GLenum name, GLdouble* values) {
+    if (name == GL_MODELVIEW_MATRIX) std::memcpy(values, gl.modelview.back().data(), sizeof(Matrix));
+    if (name == GL_PROJECTION_MATRIX) std::memcpy(values, gl.projection.back().data(), sizeof(Matrix));
+}
+
+void zuno_web_glEnable(GLenum cap) {
+    if (cap == GL_TEXTURE_2D) {
+        if (gl.active_unit == GL_TEXTURE0) gl.texture_2d = true;
+    } else if (cap == GL_ALPHA_TEST) {
+        gl.alpha_test = true;
+    } else {
+        glEnable(cap);
+    }
+}
+
+void zuno_web_glDisable(GLenum cap) {
+    if (cap == GL_TEXTURE_2D) {
+        if (gl.active_unit == GL_TEXTURE0) gl.texture_2d = false;
+    } else if (cap == GL_ALPHA_TEST) {
+        gl.alpha_test = false;
+    } else {
+        glDisable(cap);
+    }
+}
+
+GLboolean zuno_web_glIsEnabled(GLenum cap) {
+    if (cap == GL_TEXTURE_2D) return gl.texture_2d ? GL_TRUE : GL_FALSE;
+    if (cap == GL_ALPHA_TEST) return gl.alpha_test ? GL_TRUE : GL_FALSE;
+    return glIsEnabled(cap);
+}
+
+void zuno_web_glAlphaFunc(GLenum func, GLclampf ref) {
+    gl.alpha_func = func;
+    gl.alpha_ref = ref < 0.0f ? 0.0f : ref > 1.0f ? 1.0f : ref;
+}
+
+void zuno_web_glLineWidth(GLfloat width) {
+    if (width > 0.0f) gl.line_width = width;
+}
+
+void zuno_web_glViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
+    gl.viewport = {x, y, width, height};
+    gl.viewport_known = true;
+    glViewport(x, y, width, height);
+}
+
+void zuno_web_glRasterPos3d(GLdouble x, GLdouble y, GLdouble z) {
+    make_ready();
+    const auto clip = transform(multiply(gl.projection.back(), gl.modelview.back()), x, y, z);
+    const double w = clip[3];
+    // A position outside the view volume makes the raster position invalid: nothing is drawn
+    // from it until the next glRasterPos.
+    gl.raster_valid = w > 0.0 && std::fabs(clip[0]) <= w && std::fabs(clip[1]) <= w && std::fabs(clip[2]) <= w;
+    if (!gl.raster_valid) return;
+    gl.raster = {gl.viewport[0] + (clip[0] / w + 1.0) * gl.viewport[2] * 0.5,
+                 gl.viewport[1] + (clip[1] / w + 1.0) * gl.viewport[3] * 0.5, clip[2] / w};
+    gl.raster_texcoord = gl.texcoord;
+}
+
+void zuno_web_glPixelStorei(GLenum name, GLint value) {
+    if (name == GL_UNPACK_ROW_LENGTH) gl.row_length = value;
+    if (name == GL_UNPACK_SKIP_PIXELS) gl.skip_pixels = value;
+    if (name == GL_UNPACK_SKIP_ROWS) gl.skip_rows = value;
+    if (name == GL_UNPACK_ALIGNMENT) gl.alignment = value;
+    glPixelStorei(name, value);
+}
+
+void zuno_web_glDrawPixels(GLsizei width, GLsizei height, GLenum format, GLenum type, const void* pixels) {
+    if (!gl.raster_valid || width <= 0 || height <= 0 || pixels == nullptr) return;
+    if (format != GL_RGBA || type != GL_UNSIGNED_BYTE) return;  // the only kind the intro draws
+    make_ready();
+
+    // The rectangle's rows, tightly packed, as the unpack state picks them out of the source.
+    const std::size_t row_pixels = static_cast<std::size_t>(gl.row_length > 0 ? gl.row_length : width);
+    const std::size_t align = static_cast<std::size_t>(gl.alignment > 0 ? gl.alignment : 1);
+    const std::size_t stride = (row_pixels * 4 + align - 1) / align * align;
+    const std::size_t row_bytes = static_cast<std::size_t>(width) * 4;
+    gl.image_bytes.resize(row_bytes * static_cast<std::size_t>(height));
+    const auto* source = static_cast<const unsigned char*>(pixels) + static_cast<std::size_t>(gl.skip_rows) * stride +
+                         static_cast<std::size_t>(gl.skip_pixels) * 4;
+    for (GLsizei row = 0; row < height; ++row)
+        std::memcpy(gl.image_bytes.data() + static_cast<std::size_t>(row) * row_bytes,
+                    source + static_cast<std::size_t>(row) * stride, row_bytes);
+
+    glActiveTexture(GL_TEXTURE0 + image_unit);
+    for (GLenum name : {GL_UNPACK_ROW_LENGTH, GL_UNPACK_SKIP_PIXELS, GL_UNPACK_SKIP_ROWS}) glPixelStorei(name, 0);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (width == gl.image_width && height == gl.image_height) {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, gl.image_bytes.data());
+    } else {
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, gl.image_bytes.data());
+        gl.image_width = width;
+        gl.image_height = height;
+    }
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, gl.row_length);
+    glPixelStorei(GL_UNPACK_SKIP_PIXELS, gl.skip_pixels);
+    glPixelStorei(GL_UNPACK_SKIP_ROWS, gl.skip_rows);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, gl.alignment);
+    glActiveTexture(gl.active_unit);
+
+    // The rectangle in window pixels from the raster position, one image pixel per window pixel.
+    const double x0 = gl.raster[0], y0 = gl.raster[1];
+    const double x1 = x0 + width, y1 = y0 + height;
+    const double vx = gl.viewport[0], vy = gl.viewport[1], vw = gl.viewport[2], vh = gl.viewport[3];
+    auto corner = [&](double x, double y, float s, float t) {
+        Vertex v{};
+        v.position[0] = static_cast<float>((x - vx) * 2.0 / vw - 1.0);
+        v.position[1] = static_cast<float>((y - vy) * 2.0 / vh - 1.0);
+        v.position[2] = static_cast<float>(gl.raster[2]);
+        v.position[3] = 1.0f;
+        v.texcoord[0] = gl.raster_texcoord[0];
+        v.texcoord[1] = gl.raster_texcoord[1];
+        v.imagecoord[0] = s;
+        v.imagecoord[1] = t;
+        return v;
+    };
+    const Vertex a = corner(x0, y0, 0, 0), b = corner(x1, y0, 1, 0), c = corner(x1, y1, 1, 1),
+                 d = corner(x0, y1, 0, 1);
+    draw_fixed(GL_TRIANGLES, {a, b, c, a, c, d}, true);
+}
+
+void zuno_web_glActiveTexture(GLenum unit) {
+    gl.active_unit = unit;
+    glActiveTexture(unit);
+}
+
+void zuno_web_glBindTexture(GLenum target, GLuint texture) {
+    if (target == GL_TEXTURE_2D && gl.active_unit == GL_TEXTURE0) gl.unit0_texture = texture;
+    glBindTexture(target, texture);
+}
+
+void zuno_web_glUseProgram(GLuint program) {
+    gl.user_program = program;
+    glUseProgram(program);
+}
+
+const GLubyte* zuno_web_gluErrorString(GLenum error) {
+    const char* text = nullptr;
+    switch (error) {
+    case GL_NO_ERROR: text = "no error"; break;
+    case GL_INVALID_ENUM: text = "invalid enumerant"; break;
+    case GL_INVALID_VALUE: text = "invalid value"; break;
+    case GL_INVALID_OPERATION: text = "invalid operation"; break;
+    case GL_OUT_OF_MEMORY: text = "out of memory"; break;
+    case GL_INVALID_FRAMEBUFFER_OPERATION: text = "invalid framebuffer operation"; break;
+    default: break;
+    }
+    return reinterpret_cast<const GLubyte*>(text);
+}

@@ -1,0 +1,382 @@
+// The browser release, served on 127.0.0.1 by a plain static web server and shown in headless
+// Chromium (WebGL 2 in software, through SwiftShader), driven through its DevTools pipe: the
+// pictures against zuno-capture's stills at a beat of every scene, the keys and the farewell on
+// the console, the silent end, and the page's messages for a bad ?start, missing data and a
+// browser without WebGL 2. One process for all the cases: they share one browser and one server.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include "app/frame_loop.hpp"
+#include "support/process.hpp"
+#include "web/devtools.hpp"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path release_dir = ZUNO_WEB_RELEASE_DIR;
+
+// Generous: a loaded machine compiles 2 MB of WebAssembly and renders in software.
+constexpr int load_timeout_ms = 240000;
+
+fs::path make_temp_dir() {
+    std::string pattern = (fs::temp_directory_path() / "zuno-web-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) return {};
+    return pattern;
+}
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgb;  // rows top-down
+};
+
+Picture decode_png(const std::string& bytes) {
+    Picture picture;
+    SDL_RWops* source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    SDL_Surface* loaded = source != nullptr ? IMG_Load_RW(source, 1) : nullptr;
+    if (loaded == nullptr) return picture;
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    if (rgba == nullptr) return picture;
+    picture.width = rgba->w;
+    picture.height = rgba->h;
+    for (int y = 0; y < rgba->h; ++y) {
+        const auto* row = static_cast<const unsigned char*>(rgba->pixels) + static_cast<std::size_t>(y) * rgba->pitch;
+        for (int x = 0; x < rgba->w; ++x) picture.rgb.insert(picture.rgb.end(), row + x * 4, row + x * 4 + 3);
+    }
+    SDL_FreeSurface(rgba);
+    return picture;
+}
+
+std::string base64_decode(const std::string& text) {
+    std::string out;
+    int bits = 0, value = 0;
+    for (char c : text) {
+        int v = -1;
+        if (c >= 'A' && c <= 'Z') v = c - 'A';
+        else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
+        else if (c >= '0' && c <= '9') v = c - '0' + 52;
+        else if (c == '+') v = 62;
+        else if (c == '/') v = 63;
+        if (v < 0) continue;
+        value = (value << 6) | v;
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out.push_back(static_cast<char>((value >> bits) & 0xff));
+        }
+    }
+    return out;
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// How two pictures of the same frame differ: the mean difference of a channel over the whole
+// picture, and the largest mean difference over any 16x16 block (where a missing or misplaced
+// element shows, however small the whole picture's mean stays).
+struct Difference {
+    double mean = 0.0;
+    double worst_block = 0.0;
+    int worst_x = 0, worst_y = 0;  // that block's top-left corner, rows counted from the top
+};
+
+Difference compare(const Picture& a, const Picture& b) {
+    Difference d;
+    constexpr int block = 16;
+    double total = 0.0;
+    for (int by = 0; by + block <= a.height; by += block) {
+        for (int bx = 0; bx + block <= a.width; bx += block) {
+            double sum = 0.0;
+            for (int y = by; y < by + block; ++y) {
+                for (int x = bx; x < bx + block; ++x) {
+                    const std::size_t at = (static_cast<std::size_t>(y) * a.width + x) * 3;
+                    for (int c = 0; c < 3; ++c) sum += std::abs(a.rgb[at + c] - b.rgb[at + c]);
+                }
+            }
+            total += sum;
+            const double mean = sum / (block * block * 3);
+            if (mean > d.worst_block) {
+                d.worst_block = mean;
+                d.worst_x = bx;
+                d.worst_y = by;
+            }
+        }
+    }
+    d.mean = total / (static_cast<double>(a.width / block * block) * (a.height / block * block) * 3);
+    return d;
+}
+
+// Waits until the page has shown `frames` more display frames.
+void wait_frames(Browser& browser, int frames) {
+    const std::string expression = "new Promise((done) => { let left = " + std::to_string(frames) +
+                                   "; const next = () => (--left > 0 ? requestAnimationFrame(next) : done(true)); "
+                                   "requestAnimationFrame(next); })";
+    send_command(browser, "Runtime.evaluate", {{"expression", expression}, {"awaitPromise", true}}, load_timeout_ms);
+}
+
+// One browser and one server for every case.
+struct Session {
+    Browser browser;
+    WebServer server;
+    fs::path temp;
+    std::string error;
+};
+
+Session& session() {
+    static Session* s = [] {
+        auto* made = new Session;
+        made->temp = make_temp_dir();
+        if (made->temp.empty()) {
+            made->error = "no temporary folder";
+            return made;
+        }
+        made->error = start_web_server(made->server, release_dir.string());
+        if (made->error.empty()) made->error = start_browser(made->browser, (made->temp / "profile").string());
+        return made;
+    }();
+    return *s;
+}
+
+class WebRelease : public ::testing::Test {
+protected:
+    static void TearDownTestSuite() {
+        Session& s = session();
+        stop_browser(s.browser);
+        stop_web_server(s.server);
+        std::error_code ec;
+        fs::remove_all(s.temp, ec);
+    }
+    void SetUp() override {
+        ASSERT_TRUE(fs::is_directory(release_dir)) << release_dir;
+        ASSERT_EQ(session().error, "");
+        // Every case starts from a blank page with no stand-in clock.
+        Browser& b = session().browser;
+        for (const std::string& id : scripts) send_command(b, "Page.removeScriptToEvaluateOnNewDocument", {{"identifier", id}});
+        scripts.clear();
+        send_command(b, "Page.navigate", {{"url", "about:blank"}});
+        ASSERT_TRUE(wait_until(b, "location.href === 'about:blank' && document.readyState === 'complete'", 60000));
+        b.events.clear();
+    }
+    // The page at `query` from `server` (the shared one unless given).
+    void open(const std::string& query, const WebServer* server = nullptr) {
+        const int port = (server != nullptr ? server : &session().server)->port;
+        send_command(session().browser, "Page.navigate",
+                     {{"url", "http://127.0.0.1:" + std::to_string(port) + "/index.html" + query}});
+    }
+    // Before the page's own scripts: the clock the page sees stands still, and only `frames`
+    // display frames are handed to the page's loop, so that a screenshot shows one known frame.
+    void freeze_clock(int frames) {
+        const std::string script = "(() => {"
+                                   "  performance.now = () => 5000;"
+                                   "  let drawn = 0;"
+                                   "  const raf = window.requestAnimationFrame.bind(window);"
+                                   "  window.zunoFramesDrawn = 0;"
+                                   "  window.requestAnimationFrame = (callback) => {"
+                                   "    if (drawn >= " + std::to_string(frames) + ") return 0;"
+                                   "    return raf((t) => { drawn += 1; window.zunoFramesDrawn = drawn; callback(t); });"
+                                   "  };"
+                                   "})();";
+        const Json added = send_command(session().browser, "Page.addScriptToEvaluateOnNewDocument", {{"source", script}});
+        scripts.push_back(added.at("identifier").get<std::string>());
+    }
+    std::string state() { return evaluate(session().browser, "document.body ? document.body.dataset.state : ''").get<std::string>(); }
+    std::string message() { return evaluate(session().browser, "document.getElementById('message').textContent").get<std::string>(); }
+
+    static inline std::vector<std::string> scripts;
+};
+
+// The release holds what the README says: page, script, WebAssembly, data, credits, licences;
+// the zip holds the same folder.
+TEST_F(WebRelease, HoldsPageProgramDataAndLicences) {
+    for (const char* name : {"index.html", "zuno-vesk-12.js", "zuno-vesk-12.wasm", "zuno-vesk-12.data", "LICENSE.txt",
+                             "credits.txt", "licenses/SDL2", "licenses/SDL2_mixer", "licenses/SDL2_ttf",
+                             "licenses/SDL2_image", "licenses/freetype", "licenses/LICENSE-vcr.txt",
+                             "licenses/LICENSE-rocketrinder.txt"}) {
+        EXPECT_TRUE(fs::exists(release_dir / name)) << name;
+    }
+    // The data is packed whole: every file of data/ is in it, byte for byte.
+    const std::string packed = read_file(release_dir / "zuno-vesk-12.data");
+    for (const char* name : {"sunrise.mp3", "vcr.ttf", "rocketrinder.ttf", "zunologo.png", "vhs.frag", "default.vert"}) {
+        const std::string file = read_file(fs::path(ZUNO_SOURCE_DIR) / "data" / name);
+        EXPECT_NE(packed.find(file), std::string::npos) << name;
+    }
+    const fs::path unpacked = session().temp / "unzipped";
+    ASSERT_EQ(run_command("unzip -q -o '" + (release_dir.parent_path() / "zuno-vesk-12-web.zip").string() + "' -d '" +
+                          unpacked.string() + "'"),
+              0);
+    for (const auto& entry : fs::recursive_directory_iterator(release_dir)) {
+        if (!entry.is_regular_file()) continue;
+        const fs::path inside = unpacked / "zuno-vesk-12-web" / fs::relative(entry.path(), release_dir);
+        EXPECT_EQ(read_file(inside), read_file(entry.path())) << inside;
+    }
+}
+
+struct StillCase {
+    double beat;
+    const char* what;
+};
+
+// With the page's clock standing still at a beat, its first frame is the frame zuno-capture
+// makes at that beat: the same counters, stepped as a 60 fps run. Both render in software
+// (SwiftShader, llvmpipe), which round a little differently; a scene element missing, moved or
+// discoloured shows in a block's mean.
+TEST_F(WebRelease, FirstFrameMatchesTheCaptureStillInEveryScene) {
+    const StillCase cases[] = {
+        {0.2, "the tape screen's LOAD"},
+        {5.0, "the tape screen tracking, with PLAY"},
+        {17.0, "the title cards while the deck locks on"},
+        {40.0, "the logo rising"},
+        {57.0, "the white flash"},
+        {90.6, "the landscape at a floor pulse, both scrollers"},
+        {150.3, "the landscape between pulses"},
+        {240.0, "the ball"},
+        {300.2, "the second pulse"},
+        {350.0, "the landscape near the end"},
+    };
+    Browser& b = session().browser;
+    freeze_clock(1);
+    for (const StillCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.beat) + ": " + c.what);
+        char beat_text[32];
+        std::snprintf(beat_text, sizeof beat_text, "%g", c.beat);
+        const fs::path still = session().temp / (std::string("still-") + beat_text + ".png");
+        RunningIntro capture = start_intro(ZUNO_CAPTURE, ZUNO_SOURCE_DIR, {"SDL_AUDIODRIVER=dummy"},
+                                           {"--still", beat_text, "--out", still.string(), "--quiet"});
+        open(std::string("?autoplay&start=") + beat_text);
+        ASSERT_TRUE(wait_until(b, "window.zunoFramesDrawn >= 1 || document.body.dataset.state === 'error'", load_timeout_ms));
+        ASSERT_EQ(state(), "running") << message();
+        const Json shot = send_command(b, "Page.captureScreenshot", {{"format", "png"}}, load_timeout_ms);
+        const std::string shot_png = base64_decode(shot.at("data").get<std::string>());
+        const IntroExit done = wait_intro(capture, load_timeout_ms);
+        ASSERT_TRUE(done.exited && done.status == 0) << done.err;
+        const Picture browser_picture = decode_png(shot_png);
+        const Picture capture_picture = decode_png(read_file(still));
+        ASSERT_EQ(browser_picture.width, 1920);
+        ASSERT_EQ(browser_picture.height, 1080);
+        ASSERT_EQ(capture_picture.width, 1920);
+        ASSERT_EQ(capture_picture.height, 1080);
+        const Difference d = compare(browser_picture, capture_picture);
+        EXPECT_LT(d.mean, 2.0);
+        EXPECT_LT(d.worst_block, 24.0) << "block at " << d.worst_x << "," << d.worst_y;
+        if (const char* keep = std::getenv("ZUNO_WEB_KEEP_SHOTS")) {
+            std::ofstream(fs::path(keep) / (std::string("browser-") + beat_text + ".png"), std::ios::binary) << shot_png;
+            fs::copy_file(still, fs::path(keep) / (std::string("capture-") + beat_text + ".png"),
+                          fs::copy_options::overwrite_existing);
+        }
+        std::printf("beat %s (%s): mean difference %.3f, worst 16x16 block %.2f at %d,%d\n", beat_text, c.what, d.mean,
+                    d.worst_block, d.worst_x, d.worst_y);
+    }
+}
+
+// Started with a key, as the page offers; Space taps the beat, S jumps the picture four seconds
+// ahead, Escape ends the run: the farewell and the tapped beats go to the console, as on the
+// desktop they go to standard output.
+TEST_F(WebRelease, KeysTapJumpAndEndWithTheFarewellOnTheConsole) {
+    Browser& b = session().browser;
+    open("?start=100");
+    ASSERT_TRUE(wait_until(b, "['ready', 'error'].includes(document.body.dataset.state)", load_timeout_ms));
+    ASSERT_EQ(state(), "ready") << message();
+    press_key(b, "Enter", "Enter", 13, "\r");
+    ASSERT_TRUE(wait_until(b, "document.body.dataset.state !== 'ready'", 60000));
+    ASSERT_EQ(state(), "running") << message();
+    // A frame between the keys: Space records the beat of the frame before it is read, and the
+    // jump shows in the next frame's beat.
+    press_key(b, " ", "Space", 32, " ");
+    wait_frames(b, 2);
+    press_key(b, "s", "KeyS", 83, "s");
+    wait_frames(b, 2);
+    press_key(b, " ", "Space", 32, " ");
+    wait_frames(b, 2);
+    press_key(b, "Escape", "Escape", 27);
+    ASSERT_TRUE(wait_until(b, "document.body.dataset.state !== 'running'", load_timeout_ms));
+    EXPECT_EQ(state(), "ended") << message();
+    const std::vector<std::string> lines = console_lines(b);
+    std::size_t at = 0;
+    while (at < lines.size() && lines[at] != zuno_end_caption) ++at;
+    ASSERT_LT(at + 1, lines.size()) << "no farewell on the console";
+    // "[b1, b2]": b1 from the frames after the start, b2 at least the jump later.
+    double first = 0.0, second = 0.0;
+    ASSERT_EQ(std::sscanf(lines[at + 1].c_str(), "[%lf, %lf]", &first, &second), 2) << lines[at + 1];
+    EXPECT_GE(first, 99.9);  // the very first frame records the beat the start stepped to
+    EXPECT_LT(first, 200.0);
+    EXPECT_GE(second - first, 4000.0 / 600.0);
+    EXPECT_LT(second - first, 100.0);
+}
+
+// The last beat ends the run by itself, with nothing on the console but the page's own end.
+TEST_F(WebRelease, LastBeatEndsTheRunSilently) {
+    Browser& b = session().browser;
+    open("?autoplay&start=359.3");
+    ASSERT_TRUE(wait_until(b, "['ended', 'error'].includes(document.body.dataset.state)", load_timeout_ms));
+    EXPECT_EQ(state(), "ended") << message();
+    for (const std::string& line : console_lines(b)) EXPECT_NE(line, zuno_end_caption);
+}
+
+// ?start takes what --start takes; anything else is refused with the program's own line.
+TEST_F(WebRelease, BadStartShowsTheReason) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"abc", "'abc' is not a beat number"},
+        {"400", "outside the sequence"},
+        {"", "'' is not a beat number"},
+    };
+    Browser& b = session().browser;
+    for (const auto& [value, reason] : cases) {
+        SCOPED_TRACE(value);
+        open(std::string("?autoplay&start=") + value);
+        ASSERT_TRUE(wait_until(b, "['error', 'running', 'ended'].includes(document.body.dataset.state)", load_timeout_ms));
+        EXPECT_EQ(state(), "error");
+        const std::string text = message();
+        EXPECT_NE(text.find("zuno-vesk-12: --start"), std::string::npos) << text;
+        EXPECT_NE(text.find(reason), std::string::npos) << text;
+    }
+}
+
+// A server without the data file: the page says which file could not be loaded.
+TEST_F(WebRelease, MissingDataIsNamed) {
+    const fs::path partial = session().temp / "without-data";
+    fs::create_directories(partial);
+    for (const char* name : {"index.html", "zuno-vesk-12.js", "zuno-vesk-12.wasm"})
+        fs::copy_file(release_dir / name, partial / name, fs::copy_options::overwrite_existing);
+    WebServer server;
+    ASSERT_EQ(start_web_server(server, partial.string()), "");
+    open("?autoplay", &server);
+    const bool settled = wait_until(session().browser, "['error', 'ready', 'running'].includes(document.body.dataset.state)",
+                                    load_timeout_ms);
+    stop_web_server(server);
+    ASSERT_TRUE(settled);
+    EXPECT_EQ(state(), "error");
+    EXPECT_NE(message().find("zuno-vesk-12.data"), std::string::npos) << message();
+}
+
+// A browser with WebGL 2 switched off gets the page's message, and the program is never loaded.
+TEST_F(WebRelease, WithoutWebGl2ThePageSaysSo) {
+    Browser plain;
+    const std::string error = start_browser(plain, (session().temp / "profile-no-webgl2").string(), {"--disable-webgl2"});
+    ASSERT_EQ(error, "");
+    send_command(plain, "Page.navigate",
+                 {{"url", "http://127.0.0.1:" + std::to_string(session().server.port) + "/index.html?autoplay"}});
+    const bool settled = wait_until(plain, "document.body && document.body.dataset.state !== 'loading'", load_timeout_ms);
+    const std::string text = settled ? evaluate(plain, "document.getElementById('message').textContent").get<std::string>() : "";
+    const bool script_loaded = evaluate(plain, "typeof Module === 'object'").get<bool>();
+    stop_browser(plain);
+    ASSERT_TRUE(settled);
+    EXPECT_NE(text.find("WebGL 2"), std::string::npos) << text;
+    EXPECT_FALSE(script_loaded);
+}
+
+}  // namespace

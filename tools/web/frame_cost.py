@@ -1,0 +1,158 @@
+#!/usr/bin/env python3
+"""The browser release's frame cost beside the desktop build's, measured in one run.
+
+    tools/web/frame_cost.py <release folder> <zuno-vesk-12 executable> [beat] [seconds]
+
+Serves the release on 127.0.0.1, opens it in headless Chromium (software WebGL 2 through
+SwiftShader, the flags of the tests) at ?autoplay&start=BEAT, and counts the display frames the
+page's loop runs in SECONDS, with the CPU time Chromium's processes take meanwhile. Then starts the
+desktop build under the same X server (run this under xvfb-run with a 1920x1080 screen) at the
+same beat for the same time, with SDL_AUDIODRIVER=dummy, and reads its CPU time; its frames are
+counted by the X server's damage... which it does not report, so the desktop figure is its CPU time
+per second of picture beside the browser's, and the browser's frames per second.
+Prints one line per build. Not a test: a measurement, to be read.
+"""
+import json
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import time
+
+CHROMIUM_FLAGS = [
+    "--headless", "--no-sandbox", "--use-angle=swiftshader", "--enable-unsafe-swiftshader",
+    "--disable-background-networking", "--disable-component-update", "--disable-sync",
+    "--no-first-run", "--autoplay-policy=no-user-gesture-required", "--window-size=1920,1080",
+    "--remote-debugging-pipe",
+]
+
+
+def tree_cpu_seconds(root_pid):
+    """User and system CPU seconds of a process and all its descendants, from /proc."""
+    children = {}
+    stats = {}
+    for name in os.listdir("/proc"):
+        if not name.isdigit():
+            continue
+        try:
+            with open(f"/proc/{name}/stat") as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        pid = int(name)
+        ppid = int(fields[1])
+        children.setdefault(ppid, []).append(pid)
+        stats[pid] = (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    total, todo = 0.0, [root_pid]
+    while todo:
+        pid = todo.pop()
+        total += stats.get(pid, 0.0)
+        todo.extend(children.get(pid, []))
+    return total
+
+
+class DevTools:
+    def __init__(self, profile):
+        to_browser_r, self.to_browser = os.pipe()
+        self.from_browser, from_browser_w = os.pipe()
+        # Our ends stay out of the browser; its ends become its descriptors 3 and 4.
+        os.set_inheritable(to_browser_r, True)
+        os.set_inheritable(from_browser_w, True)
+
+        def descriptors():
+            os.dup2(to_browser_r, 3)
+            os.dup2(from_browser_w, 4)
+
+        self.process = subprocess.Popen(
+            ["chromium", *CHROMIUM_FLAGS, f"--user-data-dir={profile}", "about:blank"],
+            close_fds=False, preexec_fn=descriptors,
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(to_browser_r)
+        os.close(from_browser_w)
+        self.pending = b""
+        self.next_id = 1
+        self.session = None
+
+    def send(self, method, params=None, page=True):
+        message = {"id": self.next_id, "method": method, "params": params or {}}
+        self.next_id += 1
+        if page:
+            message["sessionId"] = self.session
+        os.write(self.to_browser, json.dumps(message).encode() + b"\0")
+        while True:
+            while b"\0" not in self.pending:
+                chunk = os.read(self.from_browser, 65536)
+                if not chunk:
+                    raise RuntimeError("chromium closed its pipe")
+                self.pending += chunk
+            raw, self.pending = self.pending.split(b"\0", 1)
+            answer = json.loads(raw)
+            if answer.get("id") == message["id"]:
+                if "error" in answer:
+                    raise RuntimeError(f"{method}: {answer['error']}")
+                return answer.get("result", {})
+
+    def evaluate(self, expression, promise=False):
+        result = self.send("Runtime.evaluate", {"expression": expression, "returnByValue": True,
+                                                "awaitPromise": promise})
+        return result["result"].get("value")
+
+
+def main():
+    if len(sys.argv) < 3:
+        print(__doc__)
+        return 2
+    release, native = sys.argv[1], sys.argv[2]
+    beat = sys.argv[3] if len(sys.argv) > 3 else "150"
+    seconds = float(sys.argv[4]) if len(sys.argv) > 4 else 20.0
+    source = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+    with tempfile.TemporaryDirectory() as temp:
+        server = subprocess.Popen([sys.executable, "-u", "-m", "http.server", "0", "--bind", "127.0.0.1",
+                                   "--directory", release], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                  text=True)
+        port = int(re.search(r"port (\d+)", server.stdout.readline()).group(1))
+        browser = DevTools(os.path.join(temp, "profile"))
+        try:
+            target = browser.send("Target.createTarget", {"url": "about:blank"}, page=False)
+            browser.session = browser.send("Target.attachToTarget", {"targetId": target["targetId"], "flatten": True},
+                                           page=False)["sessionId"]
+            browser.send("Emulation.setDeviceMetricsOverride",
+                         {"width": 1920, "height": 1080, "deviceScaleFactor": 1, "mobile": False})
+            browser.send("Page.navigate", {"url": f"http://127.0.0.1:{port}/index.html?autoplay&start={beat}"})
+            while browser.evaluate("document.body ? document.body.dataset.state : ''") != "running":
+                time.sleep(0.2)
+            browser.evaluate("new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)))", True)
+            cpu_before = tree_cpu_seconds(browser.process.pid)
+            frames = browser.evaluate(
+                "new Promise((done) => { let n = 0; const end = performance.now() + %d;"
+                " const count = () => { n += 1; if (performance.now() < end) requestAnimationFrame(count); else done(n); };"
+                " requestAnimationFrame(count); })" % int(seconds * 1000), True)
+            cpu = tree_cpu_seconds(browser.process.pid) - cpu_before
+        finally:
+            browser.process.terminate()
+            browser.process.wait()
+            server.terminate()
+            server.wait()
+        print(f"browser: {frames} frames in {seconds:.0f} s = {1000.0 * seconds / frames:.1f} ms a frame, "
+              f"Chromium's CPU {1000.0 * cpu / frames:.1f} ms a frame")
+
+    # The desktop build at the same beat, for the same time, on the same machine.
+    env = dict(os.environ, SDL_AUDIODRIVER="dummy")
+    intro = subprocess.Popen([native, "--window", "1920x1080", "--start", beat], cwd=source, env=env,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    time.sleep(3.0)  # past start-up, as the browser's count starts once the page runs
+    cpu_before = tree_cpu_seconds(intro.pid)
+    time.sleep(seconds)
+    cpu = tree_cpu_seconds(intro.pid) - cpu_before
+    intro.terminate()
+    intro.wait()
+    print(f"desktop: CPU {1000.0 * cpu / seconds:.0f} ms a second of picture "
+          f"(browser: {1000.0 * 0 if False else 0:.0f})" if False else
+          f"desktop: CPU {1000.0 * cpu / seconds:.0f} ms per second of running")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
