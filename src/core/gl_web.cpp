@@ -276,9 +276,29 @@ std::vector<T> quads_as_triangles(const std::vector<T>& in) {
 // reaches w/2 pixels to either side of the line, vertically for a line that runs more across
 // than up, horizontally otherwise. Offsets are in window pixels, taken into clip space with
 // each end's own w.
-void add_wide_line(std::vector<Vertex>& out, const Vertex& a, const Vertex& b) {
+// The part of a line in front of the near plane (z >= -w in clip space), its far end's
+// attributes interpolated where it is cut, as the GL clips it.
+bool clip_to_near_plane(Vertex& a, Vertex& b) {
+    const double da = a.position[2] + a.position[3], db = b.position[2] + b.position[3];
+    if (da < 0.0 && db < 0.0) return false;
+    if (da >= 0.0 && db >= 0.0) return true;
+    const double t = da / (da - db);  // where the line meets the plane, from a
+    Vertex cut{};
+    auto mix = [t](const float* p, const float* q, float* to, int n) {
+        for (int i = 0; i < n; ++i) to[i] = static_cast<float>(p[i] + (q[i] - p[i]) * t);
+    };
+    mix(a.position, b.position, cut.position, 4);
+    mix(a.colour, b.colour, cut.colour, 4);
+    mix(a.texcoord, b.texcoord, cut.texcoord, 2);
+    mix(a.imagecoord, b.imagecoord, cut.imagecoord, 2);
+    (da < 0.0 ? a : b) = cut;
+    return true;
+}
+
+void add_wide_line(std::vector<Vertex>& out, Vertex a, Vertex b) {
+    if (!clip_to_near_plane(a, b)) return;
     const double wa = a.position[3], wb = b.position[3];
-    if (wa <= 0.0 || wb <= 0.0) return;  // behind the eye: not part of this intro's pictures
+    if (wa <= 0.0 || wb <= 0.0) return;
     const double vw = gl.viewport[2], vh = gl.viewport[3];
     const double dx = (b.position[0] / wb - a.position[0] / wa) * vw * 0.5;
     const double dy = (b.position[1] / wb - a.position[1] / wa) * vh * 0.5;
