@@ -10,6 +10,7 @@
 
 #include <SDL.h>
 
+#include "app/run_loop.hpp"
 #include "app/startup.hpp"
 #include "app/watchdog.hpp"
 
@@ -19,14 +20,28 @@ void prepare_process() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 }
 
+// The page's memory is the browser's to bound, and it opens no descriptors of its own.
+std::string descriptor_shortage(int) { return {}; }
+std::string memory_shortage(unsigned long long) { return {}; }
+
 bool quit_requested() { return false; }
 
 // The data is packed into the page's file system at /data, beside the program at /.
 std::filesystem::path installed_data_home(const std::filesystem::path& exe_dir) { return exe_dir; }
 
+// The page's file system holds the program at / and its data at /data, which is also the working
+// directory: nothing to enter, and failures name the files as data/... .
+bool is_installed_copy(const std::filesystem::path&) { return false; }
+
 std::filesystem::path path_from_utf8(const std::string& utf8) { return utf8; }
 
 std::string utf8_of(const std::filesystem::path& path) { return path.string(); }
+
+// The canvas's drawable size as SDL has it: the page resizes it, not a window system.
+void window_pixel_size(SDL_Window* window, int& width, int& height) { SDL_GL_GetDrawableSize(window, &width, &height); }
+
+// The page shows a failure itself, from the console's line (see tools/web/index.html).
+void show_start_failure(const std::string&) {}
 
 // The libraries' notes go to the console, where they harm nothing.
 int hold_stderr() { return -1; }
@@ -41,6 +56,7 @@ std::string start_watchdog(SDL_Window*, const std::string&) { return {}; }
 void watchdog_frame_started() {}
 void watchdog_frame_finished() {}
 void watchdog_farewell(const std::string&) {}
+void status_if_connection_lost(int) {}
 void stop_watchdog() {}
 
 namespace {

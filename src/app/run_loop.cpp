@@ -134,6 +134,8 @@ std::optional<int> run_loop_once(AppContext& app, LoopState& state, Assets& asse
     return std::nullopt;
 }
 
+#ifndef __EMSCRIPTEN__
+// The browser's loop is in platform_web.cpp: the page's display frames drive the passes.
 int run_loop(AppContext& app, LoopState& state, Assets& assets) {
     if (std::string error = start_watchdog(app.window, farewell_text(state)); !error.empty()) {
         shut_down(app, assets);
@@ -147,3 +149,4 @@ int run_loop(AppContext& app, LoopState& state, Assets& assets) {
         if (const std::optional<int> status = run_loop_once(app, state, assets, run)) return *status;
     }
 }
+#endif

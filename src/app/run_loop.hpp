@@ -30,4 +30,6 @@ struct LoopRun {
 std::optional<int> run_loop_once(AppContext& app, LoopState& state, Assets& assets, LoopRun& run);
 
 // The frame loop: starts the watchdog, then passes until the run ends; returns the exit status.
+// In the browser the page's display frames drive the passes instead, and this returns at once
+// (platform_web.cpp).
 int run_loop(AppContext& app, LoopState& state, Assets& assets);
