@@ -8,6 +8,7 @@
 // given, on attribute 0, as glVertex feeds generic attribute 0 on a desktop GL.
 #include "core/gl_web.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstddef>
@@ -42,6 +43,8 @@
 #undef glRasterPos3d
 #undef glDrawPixels
 #undef glPixelStorei
+#undef glPixelZoom
+#undef glPixelTransferf
 #undef glActiveTexture
 #undef glBindTexture
 #undef glUseProgram
@@ -111,6 +114,8 @@ struct State {
     GLuint unit0_texture = 0;
     GLuint user_program = 0;
     GLint row_length = 0, skip_pixels = 0, skip_rows = 0, alignment = 4;
+    std::array<float, 2> zoom{1.0f, 1.0f};      // glPixelZoom: -1 in y draws the rows downwards
+    std::array<float, 3> bias{0.0f, 0.0f, 0.0f};  // glPixelTransferf's red, green and blue bias
 
     bool raster_valid = false;
     std::array<double, 3> raster{0, 0, 0};  // window x, y and normalised-device z
@@ -558,22 +563,46 @@ void zuno_web_glPixelStorei(GLenum name, GLint value) {
     glPixelStorei(name, value);
 }
 
+void zuno_web_glPixelZoom(GLfloat x, GLfloat y) { gl.zoom = {x, y}; }
+
+void zuno_web_glPixelTransferf(GLenum name, GLfloat value) {
+    if (name == GL_RED_BIAS) gl.bias[0] = value;
+    if (name == GL_GREEN_BIAS) gl.bias[1] = value;
+    if (name == GL_BLUE_BIAS) gl.bias[2] = value;
+}
+
 void zuno_web_glDrawPixels(GLsizei width, GLsizei height, GLenum format, GLenum type, const void* pixels) {
     if (!gl.raster_valid || width <= 0 || height <= 0 || pixels == nullptr) return;
-    if (format != GL_RGBA || type != GL_UNSIGNED_BYTE) return;  // the only kind the intro draws
+    // The kinds the intro draws: RGBA images, and coverage (alpha alone) made white by the biases.
+    if ((format != GL_RGBA && format != GL_ALPHA) || type != GL_UNSIGNED_BYTE) return;
     make_ready();
 
-    // The rectangle's rows, tightly packed, as the unpack state picks them out of the source.
+    // The rectangle's rows as RGBA, tightly packed, as the unpack state picks them out of the
+    // source, with the biases added to red, green and blue as the GL's pixel transfer does.
+    const std::size_t in_pixel = format == GL_RGBA ? 4 : 1;
     const std::size_t row_pixels = static_cast<std::size_t>(gl.row_length > 0 ? gl.row_length : width);
     const std::size_t align = static_cast<std::size_t>(gl.alignment > 0 ? gl.alignment : 1);
-    const std::size_t stride = (row_pixels * 4 + align - 1) / align * align;
+    const std::size_t stride = (row_pixels * in_pixel + align - 1) / align * align;
     const std::size_t row_bytes = static_cast<std::size_t>(width) * 4;
     gl.image_bytes.resize(row_bytes * static_cast<std::size_t>(height));
     const auto* source = static_cast<const unsigned char*>(pixels) + static_cast<std::size_t>(gl.skip_rows) * stride +
-                         static_cast<std::size_t>(gl.skip_pixels) * 4;
-    for (GLsizei row = 0; row < height; ++row)
-        std::memcpy(gl.image_bytes.data() + static_cast<std::size_t>(row) * row_bytes,
-                    source + static_cast<std::size_t>(row) * stride, row_bytes);
+                         static_cast<std::size_t>(gl.skip_pixels) * in_pixel;
+    const bool biased = gl.bias[0] != 0.0f || gl.bias[1] != 0.0f || gl.bias[2] != 0.0f;
+    for (GLsizei row = 0; row < height; ++row) {
+        unsigned char* to = gl.image_bytes.data() + static_cast<std::size_t>(row) * row_bytes;
+        const unsigned char* from = source + static_cast<std::size_t>(row) * stride;
+        if (format == GL_RGBA && !biased) {
+            std::memcpy(to, from, row_bytes);
+            continue;
+        }
+        for (GLsizei x = 0; x < width; ++x, to += 4) {
+            for (int c = 0; c < 3; ++c) {
+                const float value = (format == GL_RGBA ? from[x * 4 + c] / 255.0f : 0.0f) + gl.bias[c];
+                to[c] = static_cast<unsigned char>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
+            }
+            to[3] = format == GL_RGBA ? from[x * 4 + 3] : from[x];
+        }
+    }
 
     glActiveTexture(GL_TEXTURE0 + image_unit);
     for (GLenum name : {GL_UNPACK_ROW_LENGTH, GL_UNPACK_SKIP_PIXELS, GL_UNPACK_SKIP_ROWS}) glPixelStorei(name, 0);
@@ -591,9 +620,10 @@ void zuno_web_glDrawPixels(GLsizei width, GLsizei height, GLenum format, GLenum 
     glPixelStorei(GL_UNPACK_ALIGNMENT, gl.alignment);
     glActiveTexture(gl.active_unit);
 
-    // The rectangle in window pixels from the raster position, one image pixel per window pixel.
+    // The rectangle in window pixels from the raster position, one image pixel per window pixel,
+    // its rows running up or (with a zoom of -1) down from there.
     const double x0 = gl.raster[0], y0 = gl.raster[1];
-    const double x1 = x0 + width, y1 = y0 + height;
+    const double x1 = x0 + width * gl.zoom[0], y1 = y0 + height * gl.zoom[1];
     const double vx = gl.viewport[0], vy = gl.viewport[1], vw = gl.viewport[2], vh = gl.viewport[3];
     auto corner = [&](double x, double y, float s, float t) {
         Vertex v{};

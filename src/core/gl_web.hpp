@@ -48,6 +48,8 @@ void zuno_web_glViewport(GLint x, GLint y, GLsizei width, GLsizei height);
 void zuno_web_glRasterPos3d(GLdouble x, GLdouble y, GLdouble z);
 void zuno_web_glDrawPixels(GLsizei width, GLsizei height, GLenum format, GLenum type, const void* pixels);
 void zuno_web_glPixelStorei(GLenum name, GLint value);
+void zuno_web_glPixelZoom(GLfloat x, GLfloat y);
+void zuno_web_glPixelTransferf(GLenum name, GLfloat value);
 void zuno_web_glActiveTexture(GLenum unit);
 void zuno_web_glBindTexture(GLenum target, GLuint texture);
 void zuno_web_glUseProgram(GLuint program);
@@ -80,6 +82,8 @@ const GLubyte* zuno_web_gluErrorString(GLenum error);
 #define glRasterPos3d zuno_web_glRasterPos3d
 #define glDrawPixels zuno_web_glDrawPixels
 #define glPixelStorei zuno_web_glPixelStorei
+#define glPixelZoom zuno_web_glPixelZoom
+#define glPixelTransferf zuno_web_glPixelTransferf
 #define glActiveTexture zuno_web_glActiveTexture
 #define glBindTexture zuno_web_glBindTexture
 #define glUseProgram zuno_web_glUseProgram
