@@ -195,6 +195,26 @@ bool wait_until(Browser& browser, const std::string& expression, int timeout_ms)
     }
 }
 
+std::string describe_page(Browser& browser) {
+    std::string text;
+    try {
+        const Json seen = evaluate(browser,
+                                   "JSON.stringify({address: location.href,"
+                                   " state: document.body ? document.body.dataset.state : null,"
+                                   " status: (document.getElementById('status') || {}).textContent,"
+                                   " message: (document.getElementById('message') || {}).textContent,"
+                                   " loaded: performance.getEntriesByType('resource').map((e) => e.name + ' ' + e.transferSize)})");
+        text = "the page: " + seen.get<std::string>();
+    } catch (const std::exception& e) {
+        text = std::string("the page cannot be asked: ") + e.what();
+    }
+    const std::vector<std::string> lines = console_lines(browser);
+    const std::size_t from = lines.size() > 8 ? lines.size() - 8 : 0;
+    if (from < lines.size()) text += "; its last console lines:";
+    for (std::size_t i = from; i < lines.size(); ++i) text += "\n  " + lines[i];
+    return text + "\n(the browser's own output: " + browser.log_path + ")";
+}
+
 std::vector<std::string> console_lines(Browser& browser) {
     // Whatever has arrived since the last command, then every console event in order.
     while (std::optional<Json> more = read_message(browser, Clock::now())) {
@@ -228,8 +248,11 @@ void press_key(Browser& browser, const std::string& key, const std::string& code
 }
 
 std::string start_web_server(WebServer& server, const std::string& folder) {
-    // Port 0: the system picks a free one, which the server names in its first line.
+    // Port 0: the system picks a free one, which the server names in its first line. The log is
+    // emptied here, before the server starts: a log left by an earlier run names an old port, and
+    // read before the new server had truncated it, that port sent the page to an error page.
     const std::string log_path = folder + ".server.log";
+    if (!std::ofstream(log_path, std::ios::trunc)) return "cannot write " + log_path;
     server.pid = spawn({"python3", "-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", folder}, -1,
                        -1, log_path);
     if (server.pid < 0) return "cannot start python3";

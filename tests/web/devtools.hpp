@@ -45,6 +45,9 @@ Json evaluate(Browser& browser, const std::string& expression);
 // may while the page loads, counts as false). False on timeout.
 bool wait_until(Browser& browser, const std::string& expression, int timeout_ms);
 
+// What the page shows and has loaded and its last console lines, for a failure message.
+std::string describe_page(Browser& browser);
+
 // The text of every console message the page has written so far (console.log, console.error).
 std::vector<std::string> console_lines(Browser& browser);
 

@@ -169,7 +169,7 @@ protected:
         for (const std::string& id : scripts) send_command(b, "Page.removeScriptToEvaluateOnNewDocument", {{"identifier", id}});
         scripts.clear();
         send_command(b, "Page.navigate", {{"url", "about:blank"}});
-        ASSERT_TRUE(wait_until(b, "location.href === 'about:blank' && document.readyState === 'complete'", 60000));
+        ASSERT_TRUE(wait_until(b, "location.href === 'about:blank' && document.readyState === 'complete'", 60000)) << describe_page(b);
         b.events.clear();
     }
     // The page at `query` from `server` (the shared one unless given).
@@ -258,7 +258,7 @@ TEST_F(WebRelease, FirstFrameMatchesTheCaptureStillInEveryScene) {
         RunningIntro capture = start_intro(ZUNO_CAPTURE, ZUNO_SOURCE_DIR, {"SDL_AUDIODRIVER=dummy"},
                                            {"--still", beat_text, "--out", still.string(), "--quiet"});
         open(std::string("?autoplay&start=") + beat_text);
-        ASSERT_TRUE(wait_until(b, "window.zunoFramesDrawn >= 1 || document.body.dataset.state === 'error'", load_timeout_ms));
+        ASSERT_TRUE(wait_until(b, "window.zunoFramesDrawn >= 1 || document.body.dataset.state === 'error'", load_timeout_ms)) << describe_page(b);
         ASSERT_EQ(state(), "running") << message();
         const Json shot = send_command(b, "Page.captureScreenshot", {{"format", "png"}}, load_timeout_ms);
         const std::string shot_png = base64_decode(shot.at("data").get<std::string>());
@@ -289,10 +289,10 @@ TEST_F(WebRelease, FirstFrameMatchesTheCaptureStillInEveryScene) {
 TEST_F(WebRelease, KeysTapJumpAndEndWithTheFarewellOnTheConsole) {
     Browser& b = session().browser;
     open("?start=100");
-    ASSERT_TRUE(wait_until(b, "['ready', 'error'].includes(document.body.dataset.state)", load_timeout_ms));
+    ASSERT_TRUE(wait_until(b, "['ready', 'error'].includes(document.body.dataset.state)", load_timeout_ms)) << describe_page(b);
     ASSERT_EQ(state(), "ready") << message();
     press_key(b, "Enter", "Enter", 13, "\r");
-    ASSERT_TRUE(wait_until(b, "document.body.dataset.state !== 'ready'", 60000));
+    ASSERT_TRUE(wait_until(b, "document.body.dataset.state !== 'ready'", 60000)) << describe_page(b);
     ASSERT_EQ(state(), "running") << message();
     // A frame between the keys: Space records the beat of the frame before it is read, and the
     // jump shows in the next frame's beat.
@@ -303,7 +303,7 @@ TEST_F(WebRelease, KeysTapJumpAndEndWithTheFarewellOnTheConsole) {
     press_key(b, " ", "Space", 32, " ");
     wait_frames(b, 2);
     press_key(b, "Escape", "Escape", 27);
-    ASSERT_TRUE(wait_until(b, "document.body.dataset.state !== 'running'", load_timeout_ms));
+    ASSERT_TRUE(wait_until(b, "document.body.dataset.state !== 'running'", load_timeout_ms)) << describe_page(b);
     EXPECT_EQ(state(), "ended") << message();
     const std::vector<std::string> lines = console_lines(b);
     std::size_t at = 0;
@@ -322,7 +322,7 @@ TEST_F(WebRelease, KeysTapJumpAndEndWithTheFarewellOnTheConsole) {
 TEST_F(WebRelease, LastBeatEndsTheRunSilently) {
     Browser& b = session().browser;
     open("?autoplay&start=359.3");
-    ASSERT_TRUE(wait_until(b, "['ended', 'error'].includes(document.body.dataset.state)", load_timeout_ms));
+    ASSERT_TRUE(wait_until(b, "['ended', 'error'].includes(document.body.dataset.state)", load_timeout_ms)) << describe_page(b);
     EXPECT_EQ(state(), "ended") << message();
     for (const std::string& line : console_lines(b)) EXPECT_NE(line, zuno_end_caption);
 }
@@ -338,7 +338,7 @@ TEST_F(WebRelease, BadStartShowsTheReason) {
     for (const auto& [value, reason] : cases) {
         SCOPED_TRACE(value);
         open(std::string("?autoplay&start=") + value);
-        ASSERT_TRUE(wait_until(b, "['error', 'running', 'ended'].includes(document.body.dataset.state)", load_timeout_ms));
+        ASSERT_TRUE(wait_until(b, "['error', 'running', 'ended'].includes(document.body.dataset.state)", load_timeout_ms)) << describe_page(b);
         EXPECT_EQ(state(), "error");
         const std::string text = message();
         EXPECT_NE(text.find("zuno-vesk-12: --start"), std::string::npos) << text;
@@ -357,8 +357,9 @@ TEST_F(WebRelease, MissingDataIsNamed) {
     open("?autoplay", &server);
     const bool settled = wait_until(session().browser, "['error', 'ready', 'running'].includes(document.body.dataset.state)",
                                     load_timeout_ms);
+    const std::string seen = describe_page(session().browser);
     stop_web_server(server);
-    ASSERT_TRUE(settled);
+    ASSERT_TRUE(settled) << seen;
     EXPECT_EQ(state(), "error");
     EXPECT_NE(message().find("zuno-vesk-12.data"), std::string::npos) << message();
 }
@@ -373,8 +374,9 @@ TEST_F(WebRelease, WithoutWebGl2ThePageSaysSo) {
     const bool settled = wait_until(plain, "document.body && document.body.dataset.state !== 'loading'", load_timeout_ms);
     const std::string text = settled ? evaluate(plain, "document.getElementById('message').textContent").get<std::string>() : "";
     const bool script_loaded = evaluate(plain, "typeof Module === 'object'").get<bool>();
+    const std::string seen = describe_page(plain);
     stop_browser(plain);
-    ASSERT_TRUE(settled);
+    ASSERT_TRUE(settled) << seen;
     EXPECT_NE(text.find("WebGL 2"), std::string::npos) << text;
     EXPECT_FALSE(script_loaded);
 }
