@@ -20,18 +20,17 @@ void prepare_process() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
 }
 
-// The page's memory is the browser's to bound, and it opens no descriptors of its own.
+bool quit_requested() { return false; }
+
+// The page's memory grows as the program asks, and its files are the packed data: the browser,
+// not a process limit, says no, and then the program stops with the page's message.
 std::string descriptor_shortage(int) { return {}; }
 std::string memory_shortage(unsigned long long) { return {}; }
 
-bool quit_requested() { return false; }
-
-// The data is packed into the page's file system at /data, beside the program at /.
+// The data is packed into the page's file system at /data, beside the program at /: the page is
+// an installed copy, which reads its data from there only.
 std::filesystem::path installed_data_home(const std::filesystem::path& exe_dir) { return exe_dir; }
-
-// The page's file system holds the program at / and its data at /data, which is also the working
-// directory: nothing to enter, and failures name the files as data/... .
-bool is_installed_copy(const std::filesystem::path&) { return false; }
+bool is_installed_copy(const std::filesystem::path&) { return true; }
 
 std::filesystem::path path_from_utf8(const std::string& utf8) { return utf8; }
 
