@@ -164,19 +164,23 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(fs::is_directory(release_dir)) << release_dir;
         ASSERT_EQ(session().error, "");
-        // Every case starts from a blank page with no stand-in clock.
+        // Every case starts with no stand-in clock and no console lines from earlier cases.
         Browser& b = session().browser;
         for (const std::string& id : scripts) send_command(b, "Page.removeScriptToEvaluateOnNewDocument", {{"identifier", id}});
         scripts.clear();
-        send_command(b, "Page.navigate", {{"url", "about:blank"}});
-        ASSERT_TRUE(wait_until(b, "location.href === 'about:blank' && document.readyState === 'complete'", 60000)) << describe_page(b);
         b.events.clear();
     }
-    // The page at `query` from `server` (the shared one unless given).
-    void open(const std::string& query, const WebServer* server = nullptr) {
-        const int port = (server != nullptr ? server : &session().server)->port;
-        send_command(session().browser, "Page.navigate",
-                     {{"url", "http://127.0.0.1:" + std::to_string(port) + "/index.html" + query}});
+    // A blank page first, so that what is asked of the next page is never answered by the last.
+    void open_url(const std::string& url) {
+        Browser& b = session().browser;
+        send_command(b, "Page.navigate", {{"url", "about:blank"}});
+        ASSERT_TRUE(wait_until(b, "location.href === 'about:blank' && document.readyState === 'complete'", 60000))
+            << describe_page(b);
+        send_command(b, "Page.navigate", {{"url", url}});
+    }
+    // The release's page at `query`.
+    void open(const std::string& query) {
+        open_url("http://127.0.0.1:" + std::to_string(session().server.port) + "/index.html" + query);
     }
     // Before the page's own scripts: the clock the page sees stands still, and only `frames`
     // display frames are handed to the page's loop, so that a screenshot shows one known frame.
@@ -205,7 +209,7 @@ protected:
 TEST_F(WebRelease, HoldsPageProgramDataAndLicences) {
     for (const char* name : {"index.html", "zuno-vesk-12.js", "zuno-vesk-12.wasm", "zuno-vesk-12.data", "LICENSE.txt",
                              "credits.txt", "licenses/SDL2", "licenses/SDL2_mixer", "licenses/SDL2_ttf",
-                             "licenses/SDL2_image", "licenses/freetype", "licenses/LICENSE-vcr.txt",
+                             "licenses/SDL2_image", "licenses/freetype", "licenses/harfbuzz", "licenses/LICENSE-vcr.txt",
                              "licenses/LICENSE-rocketrinder.txt"}) {
         EXPECT_TRUE(fs::exists(release_dir / name)) << name;
     }
@@ -346,22 +350,49 @@ TEST_F(WebRelease, BadStartShowsTheReason) {
     }
 }
 
-// A server without the data file: the page says which file could not be loaded.
-TEST_F(WebRelease, MissingDataIsNamed) {
-    const fs::path partial = session().temp / "without-data";
-    fs::create_directories(partial);
-    for (const char* name : {"index.html", "zuno-vesk-12.js", "zuno-vesk-12.wasm"})
-        fs::copy_file(release_dir / name, partial / name, fs::copy_options::overwrite_existing);
+// A release with a file missing or cut short, as a half-finished upload leaves it: the page
+// names the file and what went wrong, and the program is never started.
+TEST_F(WebRelease, BrokenReleaseNamesTheFile) {
+    struct BrokenCase {
+        const char* folder;
+        const char* missing;  // left out of the folder
+        const char* cut;      // copied only in part
+        const char* says;
+    };
+    const BrokenCase cases[] = {
+        {"no-data", "zuno-vesk-12.data", "", "zuno-vesk-12.data: the server answered 404"},
+        {"no-wasm", "zuno-vesk-12.wasm", "", "zuno-vesk-12.wasm: the server answered 404"},
+        {"no-script", "zuno-vesk-12.js", "", "zuno-vesk-12.js could not be fetched"},
+        {"short-data", "", "zuno-vesk-12.data", "zuno-vesk-12.data is 1000000 bytes, not the"},
+    };
+    const fs::path served = session().temp / "broken";
+    for (const BrokenCase& c : cases) {
+        const fs::path folder = served / c.folder;
+        fs::create_directories(folder);
+        for (const char* name : {"index.html", "zuno-vesk-12.js", "zuno-vesk-12.wasm", "zuno-vesk-12.data"}) {
+            if (std::string(name) == c.missing) continue;
+            if (std::string(name) == c.cut) {
+                std::ofstream(folder / name, std::ios::binary) << read_file(release_dir / name).substr(0, 1000000);
+                continue;
+            }
+            fs::copy_file(release_dir / name, folder / name, fs::copy_options::overwrite_existing);
+        }
+    }
     WebServer server;
-    ASSERT_EQ(start_web_server(server, partial.string()), "");
-    open("?autoplay", &server);
-    const bool settled = wait_until(session().browser, "['error', 'ready', 'running'].includes(document.body.dataset.state)",
-                                    load_timeout_ms);
-    const std::string seen = describe_page(session().browser);
+    ASSERT_EQ(start_web_server(server, served.string()), "");
+    Browser& b = session().browser;
+    for (const BrokenCase& c : cases) {
+        SCOPED_TRACE(c.folder);
+        open_url("http://127.0.0.1:" + std::to_string(server.port) + "/" + c.folder + "/index.html?autoplay");
+        const bool settled = wait_until(b, "['error', 'ready', 'running'].includes(document.body.dataset.state)",
+                                        load_timeout_ms);
+        EXPECT_TRUE(settled) << describe_page(b);
+        if (!settled) continue;
+        EXPECT_EQ(state(), "error");
+        EXPECT_NE(message().find(std::string("The intro could not be loaded: ") + c.says), std::string::npos) << message();
+        EXPECT_FALSE(evaluate(b, "!!(window.Module && Module.calledRun)").get<bool>());
+    }
     stop_web_server(server);
-    ASSERT_TRUE(settled) << seen;
-    EXPECT_EQ(state(), "error");
-    EXPECT_NE(message().find("zuno-vesk-12.data"), std::string::npos) << message();
 }
 
 // A browser with WebGL 2 switched off gets the page's message, and the program is never loaded.
