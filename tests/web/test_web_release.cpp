@@ -5,6 +5,7 @@
 // browser without WebGL 2. One process for all the cases: they share one browser and one server.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -87,12 +88,18 @@ std::string read_file(const fs::path& path) {
 }
 
 // How two pictures of the same frame differ: the mean difference of a channel over the whole
-// picture, and the largest mean difference over any 16x16 block (where a missing or misplaced
-// element shows, however small the whole picture's mean stays).
+// picture; the largest mean difference over any 16x16 block (where a missing or misplaced
+// element shows, however small the whole picture's mean stays); and the same over the block's
+// rows less its two most different ones. The tape's rare bright streaks sit at a hash of the
+// pixel position that the two software renderers round differently, each on one tape line (two
+// screen rows, never split between blocks): the last measure is blind to them and to nothing
+// that is taller than a tape line.
 struct Difference {
     double mean = 0.0;
     double worst_block = 0.0;
     int worst_x = 0, worst_y = 0;  // that block's top-left corner, rows counted from the top
+    double worst_without_line = 0.0;
+    int line_x = 0, line_y = 0;
 };
 
 Difference compare(const Picture& a, const Picture& b) {
@@ -101,19 +108,30 @@ Difference compare(const Picture& a, const Picture& b) {
     double total = 0.0;
     for (int by = 0; by + block <= a.height; by += block) {
         for (int bx = 0; bx + block <= a.width; bx += block) {
-            double sum = 0.0;
+            double rows[block] = {};
             for (int y = by; y < by + block; ++y) {
                 for (int x = bx; x < bx + block; ++x) {
                     const std::size_t at = (static_cast<std::size_t>(y) * a.width + x) * 3;
-                    for (int c = 0; c < 3; ++c) sum += std::abs(a.rgb[at + c] - b.rgb[at + c]);
+                    for (int c = 0; c < 3; ++c) rows[y - by] += std::abs(a.rgb[at + c] - b.rgb[at + c]);
                 }
             }
+            double sum = 0.0;
+            for (double row : rows) sum += row;
             total += sum;
             const double mean = sum / (block * block * 3);
             if (mean > d.worst_block) {
                 d.worst_block = mean;
                 d.worst_x = bx;
                 d.worst_y = by;
+            }
+            std::sort(rows, rows + block);
+            double kept = 0.0;
+            for (int r = 0; r < block - 2; ++r) kept += rows[r];
+            const double kept_mean = kept / ((block - 2) * block * 3);
+            if (kept_mean > d.worst_without_line) {
+                d.worst_without_line = kept_mean;
+                d.line_x = bx;
+                d.line_y = by;
             }
         }
     }
@@ -238,7 +256,7 @@ struct StillCase {
 // With the page's clock standing still at a beat, its first frame is the frame zuno-capture
 // makes at that beat: the same counters, stepped as a 60 fps run. Both render in software
 // (SwiftShader, llvmpipe), which round a little differently; a scene element missing, moved or
-// discoloured shows in a block's mean.
+// discoloured shows in a block's mean (see compare for what the bounds were measured on).
 TEST_F(WebRelease, FirstFrameMatchesTheCaptureStillInEveryScene) {
     const StillCase cases[] = {
         {0.2, "the tape screen's LOAD"},
@@ -275,15 +293,23 @@ TEST_F(WebRelease, FirstFrameMatchesTheCaptureStillInEveryScene) {
         ASSERT_EQ(capture_picture.width, 1920);
         ASSERT_EQ(capture_picture.height, 1080);
         const Difference d = compare(browser_picture, capture_picture);
-        EXPECT_LT(d.mean, 2.0);
-        EXPECT_LT(d.worst_block, 24.0) << "block at " << d.worst_x << "," << d.worst_y;
+        // Measured with both builds shaping text with HarfBuzz (0 to 255 a channel): a mean of at
+        // most 0.1; the tape's streaks make blocks of up to 20; without them the worst block is
+        // at most 5.1 (a polygon's edge pixels, rounded differently). The top scroller of the
+        // still at 90.6 moved sideways by 1, 2 or 3 pixels (text shaped otherwise sits so) makes
+        // blocks of 24, 44 and 65 without their worst tape line.
+        EXPECT_LT(d.mean, 0.5);
+        EXPECT_LT(d.worst_without_line, 12.0) << "block at " << d.line_x << "," << d.line_y;
+        EXPECT_LT(d.worst_block, 28.0) << "block at " << d.worst_x << "," << d.worst_y;
         if (const char* keep = std::getenv("ZUNO_WEB_KEEP_SHOTS")) {
             std::ofstream(fs::path(keep) / (std::string("browser-") + beat_text + ".png"), std::ios::binary) << shot_png;
             fs::copy_file(still, fs::path(keep) / (std::string("capture-") + beat_text + ".png"),
                           fs::copy_options::overwrite_existing);
         }
-        std::printf("beat %s (%s): mean difference %.3f, worst 16x16 block %.2f at %d,%d\n", beat_text, c.what, d.mean,
-                    d.worst_block, d.worst_x, d.worst_y);
+        std::printf("beat %s (%s): mean difference %.3f, worst 16x16 block %.2f at %d,%d, without its worst tape line "
+                    "%.2f at %d,%d\n",
+                    beat_text, c.what, d.mean, d.worst_block, d.worst_x, d.worst_y, d.worst_without_line, d.line_x,
+                    d.line_y);
     }
 }
 
