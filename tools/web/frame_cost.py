@@ -7,10 +7,9 @@ Serves the release on 127.0.0.1, opens it in headless Chromium (software WebGL 2
 SwiftShader, the flags of the tests) at ?autoplay&start=BEAT, and counts the display frames the
 page's loop runs in SECONDS, with the CPU time Chromium's processes take meanwhile. Then starts the
 desktop build under the same X server (run this under xvfb-run with a 1920x1080 screen) at the
-same beat for the same time, with SDL_AUDIODRIVER=dummy, and reads its CPU time; its frames are
-counted by the X server's damage... which it does not report, so the desktop figure is its CPU time
-per second of picture beside the browser's, and the browser's frames per second.
-Prints one line per build. Not a test: a measurement, to be read.
+same beat for the same time, with SDL_AUDIODRIVER=dummy, counting its buffer swaps (a small library
+compiled here and preloaded) and its CPU time. Prints one line per build, each in milliseconds a
+frame of wall time and of CPU. Not a test: a measurement, to be read.
 """
 import json
 import os
@@ -138,20 +137,69 @@ def main():
         print(f"browser: {frames} frames in {seconds:.0f} s = {1000.0 * seconds / frames:.1f} ms a frame, "
               f"Chromium's CPU {1000.0 * cpu / frames:.1f} ms a frame")
 
-    # The desktop build at the same beat, for the same time, on the same machine.
-    env = dict(os.environ, SDL_AUDIODRIVER="dummy")
-    intro = subprocess.Popen([native, "--window", "1920x1080", "--start", beat], cwd=source, env=env,
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    time.sleep(3.0)  # past start-up, as the browser's count starts once the page runs
-    cpu_before = tree_cpu_seconds(intro.pid)
-    time.sleep(seconds)
-    cpu = tree_cpu_seconds(intro.pid) - cpu_before
-    intro.terminate()
-    intro.wait()
-    print(f"desktop: CPU {1000.0 * cpu / seconds:.0f} ms a second of picture "
-          f"(browser: {1000.0 * 0 if False else 0:.0f})" if False else
-          f"desktop: CPU {1000.0 * cpu / seconds:.0f} ms per second of running")
+    # The desktop build at the same beat, for the same time, on the same machine. Its frames are
+    # counted by a small preloaded library around SDL_GL_SwapWindow, in a file read before and
+    # after, so that both builds give milliseconds and CPU per frame.
+    with tempfile.TemporaryDirectory() as temp:
+        counter_source = os.path.join(temp, "count_swaps.c")
+        counter_library = os.path.join(temp, "count_swaps.so")
+        counter_file = os.path.join(temp, "swaps")
+        with open(counter_source, "w") as f:
+            f.write(SWAP_COUNTER)
+        subprocess.run(["cc", "-shared", "-fPIC", "-O2", "-o", counter_library, counter_source, "-ldl"], check=True)
+        with open(counter_file, "wb") as f:
+            f.write(bytes(8))
+        env = dict(os.environ, SDL_AUDIODRIVER="dummy", LD_PRELOAD=counter_library, ZUNO_SWAP_COUNTER=counter_file)
+        intro = subprocess.Popen([native, "--window", "1920x1080", "--start", beat], cwd=source, env=env,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            # Past start-up, as the browser's count starts once the page runs: two frames shown.
+            deadline = time.monotonic() + 300
+            while swaps(counter_file) < 2:
+                if intro.poll() is not None or time.monotonic() > deadline:
+                    raise RuntimeError("the desktop build showed no frames")
+                time.sleep(0.1)
+            frames_before, cpu_before, wall_before = swaps(counter_file), tree_cpu_seconds(intro.pid), time.monotonic()
+            time.sleep(seconds)
+            frames_after, cpu_after, wall_after = swaps(counter_file), tree_cpu_seconds(intro.pid), time.monotonic()
+        finally:
+            intro.terminate()
+            intro.wait()
+        native_frames = frames_after - frames_before
+        print(f"desktop: {native_frames} frames in {wall_after - wall_before:.0f} s = "
+              f"{1000.0 * (wall_after - wall_before) / native_frames:.1f} ms a frame, "
+              f"its CPU {1000.0 * (cpu_after - cpu_before) / native_frames:.1f} ms a frame")
     return 0
+
+
+def swaps(path):
+    with open(path, "rb") as f:
+        return int.from_bytes(f.read(8), "little")
+
+
+SWAP_COUNTER = r"""
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <stdint.h>
+#include <stdlib.h>
+#include <sys/mman.h>
+#include <unistd.h>
+static volatile uint64_t* count;
+void SDL_GL_SwapWindow(void* window) {
+    static void (*real)(void*);
+    if (!real) real = (void (*)(void*))dlsym(RTLD_NEXT, "SDL_GL_SwapWindow");
+    if (!count) {
+        const char* path = getenv("ZUNO_SWAP_COUNTER");
+        int fd = path ? open(path, O_RDWR) : -1;
+        void* at = fd >= 0 ? mmap(0, 8, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0) : MAP_FAILED;
+        static uint64_t dummy;
+        count = at != MAP_FAILED ? (volatile uint64_t*)at : &dummy;
+    }
+    real(window);
+    *count += 1;
+}
+"""
 
 
 if __name__ == "__main__":
