@@ -203,6 +203,8 @@ std::string describe_page(Browser& browser) {
                                    " state: document.body ? document.body.dataset.state : null,"
                                    " status: (document.getElementById('status') || {}).textContent,"
                                    " message: (document.getElementById('message') || {}).textContent,"
+                                   " fullScreen: !!document.fullscreenElement,"
+                                   " escape: document.body ? document.body.dataset.escape : null,"
                                    " loaded: performance.getEntriesByType('resource').map((e) => e.name + ' ' + e.transferSize)})");
         text = "the page: " + seen.get<std::string>();
     } catch (const std::exception& e) {

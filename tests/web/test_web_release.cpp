@@ -324,6 +324,10 @@ TEST_F(WebRelease, KeysTapJumpAndEndWithTheFarewellOnTheConsole) {
     press_key(b, "Enter", "Enter", 13, "\r");
     ASSERT_TRUE(wait_until(b, "document.body.dataset.state !== 'ready'", 60000)) << describe_page(b);
     ASSERT_EQ(state(), "running") << message();
+    // The key asked for full screen, where Escape reaches the page only once it holds the
+    // keyboard lock (else the browser takes Escape to leave full screen).
+    ASSERT_TRUE(wait_until(b, "document.fullscreenElement && document.body.dataset.escape === 'intro'", 60000))
+        << describe_page(b);
     // A frame between the keys: Space records the beat of the frame before it is read, and the
     // jump shows in the next frame's beat.
     press_key(b, " ", "Space", 32, " ");
