@@ -107,7 +107,8 @@ def main():
     seconds = float(sys.argv[4]) if len(sys.argv) > 4 else 20.0
     source = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
-    with tempfile.TemporaryDirectory() as temp:
+    # Chromium's helper processes may still be writing into the profile as it is removed.
+    with tempfile.TemporaryDirectory(ignore_cleanup_errors=True) as temp:
         server = subprocess.Popen([sys.executable, "-u", "-m", "http.server", "0", "--bind", "127.0.0.1",
                                    "--directory", release], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                                   text=True)
