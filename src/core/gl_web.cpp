@@ -308,7 +308,10 @@ void add_wide_line(std::vector<Vertex>& out, Vertex a, Vertex b) {
     const double dx = (b.position[0] / wb - a.position[0] / wa) * vw * 0.5;
     const double dy = (b.position[1] / wb - a.position[1] / wa) * vh * 0.5;
     const double half = gl.line_width * 0.5;
-    const bool x_major = std::fabs(dx) >= std::fabs(dy);  // a 45-degree line counts as running across, as in llvmpipe
+    // A 45-degree line (the logo's triangle) counts as running across, widened up and down, as the
+    // desktop GL draws it in the window's own orientation (the triangle's tip pointed, its corners
+    // without wings): a tie within rounding goes that way.
+    const bool x_major = std::fabs(dx) + 1e-3 >= std::fabs(dy);
     const double ox = x_major ? 0.0 : half * 2.0 / vw;  // normalised-device offsets
     const double oy = x_major ? half * 2.0 / vh : 0.0;
     auto shifted = [&](const Vertex& v, double w, double sign) {

@@ -56,6 +56,16 @@ GLenum framebuffer_with(GLuint& fbo, GLenum attachment, GLuint renderbuffer) {
     return glCheckFramebufferStatus(GL_FRAMEBUFFER);
 }
 
+// Mesa keeps a window's drawable upside down, and llvmpipe breaks the ties of 45-degree line ends
+// and the like by that orientation: the scenes draw into the target the same way up, so that the
+// picture is the window's to the pixel. The browser's canvas and targets share one orientation:
+// there the scenes draw the right way up, and the blit below copies without turning.
+#ifdef __EMSCRIPTEN__
+constexpr bool scenes_upside_down = false;
+#else
+constexpr bool scenes_upside_down = true;
+#endif
+
 // The rows of the 1920x1080 picture turned over (or back): the projection mirrors y, and pixel
 // blocks run downwards from their raster position.
 void turn_projection(bool over) {
@@ -104,7 +114,7 @@ std::string create_frame_targets(TapePass& pass) {
 void begin_scene_frame(const TapePass& pass) {
     if (pass.offscreen) {
         glBindFramebuffer(GL_FRAMEBUFFER, pass.scene_fbo);
-        turn_projection(true);
+        turn_projection(scenes_upside_down);
     }
     glViewport(0, 0, capture_width, capture_height);
 }
@@ -123,8 +133,8 @@ void finish_tape_frame(const Assets& assets, const BeatState& beat, PixelSize wi
     const GLuint pass_target = direct ? 0 : pass.output_fbo;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, pass.scene_fbo);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, pass_target);
-    glBlitFramebuffer(0, 0, capture_width, capture_height, 0, capture_height, capture_width, 0, GL_COLOR_BUFFER_BIT,
-                      GL_NEAREST);
+    glBlitFramebuffer(0, 0, capture_width, capture_height, 0, scenes_upside_down ? capture_height : 0, capture_width,
+                      scenes_upside_down ? 0 : capture_height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, pass_target);
     if (direct) glReadBuffer(GL_BACK);
     glBindTexture(GL_TEXTURE_2D, pass.immediate_tex);
