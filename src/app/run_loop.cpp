@@ -98,9 +98,8 @@ std::optional<int> run_loop_once(AppContext& app, LoopState& state, Assets& asse
     if (toggle) toggle_full_screen(app);
     // The window may have changed size since the last frame (resized, toggled, moved to
     // another screen); the picture is scaled to what it is now, as the window system has it.
-    PixelSize size;
-    window_pixel_size(app.window, size.width, size.height);
-    const PixelSize window = size;
+    PixelSize window;
+    window_pixel_size(app.window, window.width, window.height);
     // Interrupt, terminate and hang-up end the run as closing the window does.
     if (quit_requested()) {
         SDL_Event quit{};
@@ -143,7 +142,6 @@ int run_loop(AppContext& app, LoopState& state, Assets& assets) {
         return 1;
     }
     LoopRun run;
-    run.sync.designed_ms = bpm_sync * 60000.0 / bpm;
     run.taps = state.mus_beat_sync.size();
     for (;;) {
         if (const std::optional<int> status = run_loop_once(app, state, assets, run)) return *status;

@@ -22,11 +22,10 @@ jobs="${2:-2}"
 prefix="$dir/prefix"
 # shellcheck source=tools/web/emscripten-env.sh
 source "$here/emscripten-env.sh"
+# shellcheck source=tools/debian-sources.sh
+source "$here/../debian-sources.sh"
 packages=(libsdl2 libsdl2-mixer libsdl2-ttf libsdl2-image freetype harfbuzz)
 emcc_version="$(emcc --version | sed -n 1p)"
-
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 
 started=$(date +%s)
 mkdir -p "$dir/src" "$dir/work" "$prefix"
@@ -39,24 +38,8 @@ for package in "${packages[@]}"; do
     missing+=("$package")
   fi
 done
-if [ ${#missing[@]} -gt 0 ]; then
-  # A deb-src twin of each deb entry in Debian's sources, once.
-  src_list=/etc/apt/sources.list.d/zuno-vesk-12-deb-src.sources
-  if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
-    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources | $sudo tee "$src_list" >/dev/null
-    $sudo apt-get update
-  fi
-  (cd "$dir/src" && apt-get source --only-source "${missing[@]}" 2>&1 | grep -v '^dpkg-source: info' || true)
-fi
-source_dir() {  # the unpacked tree of one source package: <name>-<version>
-  local d
-  d=$(find "$dir/src" -mindepth 1 -maxdepth 1 -type d -name "$1-[0-9]*" | head -n 1)
-  if [ -z "$d" ]; then
-    echo "build-deps: apt-get source $1 gave no $1-* tree in $dir/src" >&2
-    exit 1
-  fi
-  echo "$d"
-}
+if [ ${#missing[@]} -gt 0 ]; then fetch_debian_sources "$dir/src" "${missing[@]}"; fi
+source_dir() { debian_source_tree "$dir/src" "$1"; }  # the unpacked tree of one source package
 
 declare -A stamp
 build() {  # name, source package, libraries it uses (space separated), CMake options...

@@ -19,6 +19,8 @@ dir="$(cd "$1" && pwd)"
 jobs="${2:-2}"
 prefix="$dir/prefix"
 toolchain="$here/mingw-w64-x86_64.cmake"
+# shellcheck source=tools/debian-sources.sh
+source "$here/../debian-sources.sh"
 packages=(libsdl2 libsdl2-mixer libsdl2-ttf libsdl2-image freetype)
 # What a finished prefix was built from: raise the recipe number when the build options below
 # change, so that an existing prefix is built anew.
@@ -30,29 +32,11 @@ if [ -f "$prefix/.complete" ] && [ "$(cat "$prefix/.complete")" = "$stamp_text" 
   exit 0
 fi
 
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-
-# A deb-src twin of each deb entry in Debian's sources, once.
-src_list=/etc/apt/sources.list.d/zuno-vesk-12-deb-src.sources
-if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
-  sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources | $sudo tee "$src_list" >/dev/null
-  $sudo apt-get update
-fi
-
 started=$(date +%s)
 rm -rf "$dir/src" "$dir/work" "$prefix"
 mkdir -p "$dir/src" "$dir/work" "$prefix"
-(cd "$dir/src" && apt-get source --only-source "${packages[@]}" 2>&1 | grep -v '^dpkg-source: info' || true)
-source_dir() {  # the unpacked tree of one source package: <name>-<version>
-  local d
-  d=$(find "$dir/src" -mindepth 1 -maxdepth 1 -type d -name "$1-[0-9]*" | head -n 1)
-  if [ -z "$d" ]; then
-    echo "build-deps: apt-get source $2 gave no $1-* tree in $dir/src" >&2
-    exit 1
-  fi
-  echo "$d"
-}
+fetch_debian_sources "$dir/src" "${packages[@]}"
+source_dir() { debian_source_tree "$dir/src" "$1"; }
 
 build() {  # name, source tree, CMake options...
   local name=$1 source=$2
