@@ -17,7 +17,7 @@ namespace {
 const std::string title = "ZUNO-VESK-12";
 
 struct Burst {
-    std::string keys;  // xdotool key names, space separated
+    std::vector<std::string> groups;  // xdotool key names, space separated; one Space a group
     int spaces = 0;
     int skips = 0;  // S, with or without Shift
 };
@@ -27,21 +27,29 @@ Burst make_burst(int length, int skip_stride) {
     const char* others[] = {"a", "Return", "Left", "F1", "ctrl+c", "Tab", "x", "1"};
     Burst burst;
     for (int i = 0; i < length; ++i) {
-        burst.keys += "space ";
+        std::string group = std::string("space ") + others[i % 8];
         ++burst.spaces;
-        burst.keys += std::string(others[i % 8]) + " ";
         if (i % skip_stride == skip_stride - 1) {
-            burst.keys += (burst.skips % 2 == 0) ? "s " : "shift+s ";
+            group += (burst.skips % 2 == 0) ? " s" : " shift+s";
             ++burst.skips;
         }
+        burst.groups.push_back(group);
     }
     return burst;
 }
 
-// 1 ms between keys, about 500 keys a second. SDL takes a release that is followed within 2 ms
-// by a press of the same key for the X server's auto-repeat, and events sent with no delay at
-// all carry equal time stamps, so a faster burst would be read as one held key.
-std::string send_keys(const std::string& keys) { return "xdotool key --delay 1 " + keys; }
+// SDL takes a key's release for the X server's auto-repeat when a press of the same key with a
+// time stamp under 2 ms later is already queued, whatever lies between them, and a busy X server
+// stamps all the requests it reads at once with the same millisecond: so a Space that follows
+// another by a millisecond or two is one held key to SDL, and counts once. The groups go with
+// 1 ms between keys, and after each a round trip to the server (getmouselocation: every key sent
+// before it has its time stamp) and 3 ms: each Space is stamped at least 3 ms after the release
+// of the one before, which is still far quicker than any hand, about 150 Spaces a second.
+std::string send_keys(const Burst& burst) {
+    std::string command = "xdotool";
+    for (const std::string& group : burst.groups) command += " key --delay 1 " + group + " getmouselocation sleep 0.003";
+    return command + " > /dev/null";
+}
 
 std::vector<double> parse_beat_list(const std::string& line) {
     std::vector<double> beats;
@@ -66,7 +74,7 @@ TEST_F(KeyStorm, EverySpaceLandsAndHeldKeysCountOnce) {
     const auto started = std::chrono::steady_clock::now();
     RunningIntro intro = start_intro(ZUNO_EXECUTABLE, ZUNO_SOURCE_DIR);
     ASSERT_TRUE(wait_for_window(title, 20000)) << "no window appeared";
-    EXPECT_EQ(run_command(send_keys(burst.keys)), 0);
+    EXPECT_EQ(run_command(send_keys(burst)), 0);
     // Held long enough for the X server's auto-repeat to send a stream of further presses.
     EXPECT_EQ(run_command("xdotool keydown s sleep 1 keyup s"), 0);
     EXPECT_EQ(run_command("xdotool keydown space sleep 1 keyup space"), 0);
@@ -101,7 +109,7 @@ TEST_F(KeyStorm, SkippingPastTheEndClosesSilently) {
     RunningIntro intro = start_intro(ZUNO_EXECUTABLE, ZUNO_SOURCE_DIR);
     ASSERT_TRUE(wait_for_window(title, 20000)) << "no window appeared";
     // The intro may close half-way through the burst; xdotool's own status does not matter.
-    run_command(send_keys(burst.keys));
+    run_command(send_keys(burst));
     const IntroExit result = wait_intro(intro, 30000);
 
     ASSERT_FALSE(result.timed_out) << "still running after " << burst.skips << " presses of S";
