@@ -581,11 +581,15 @@ INSTANTIATE_TEST_SUITE_P(Signals, QuitRequest, ::testing::ValuesIn(quit_signals)
 // ---- A frame that never finishes ---------------------------------------------------------------
 
 // The real tape shader with an endless loop before its last line: every pixel of every frame
-// spins for ever, and the GL call that waits for the frame never returns.
+// spins for hours, and the GL call that waits for the frame does not return.
 void shader_that_never_finishes(const fs::path& p) {
     std::string source = read_bytes(p);
     const std::size_t last = source.rfind("    gl_FragColor");
-    source.insert(last, "    float spin = beat;\n    while (spin > -1.0) spin = sin(spin) + 1.0;\n    rgb.r += spin;\n");
+    // The GL may cut a shader's loops short (llvmpipe stops after 65535 turns in all, and a
+    // frame of one sine a turn then finishes within seconds on many cores): each turn is long.
+    std::string spin = "    float spin = beat;\n    while (spin > -1.0) {\n";
+    for (int i = 0; i < 256; ++i) spin += "        spin = sin(spin) + 1.0;\n";
+    source.insert(last, spin + "    }\n    rgb.r += spin;\n");
     write_bytes(p, source);
 }
 
