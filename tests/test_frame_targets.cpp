@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "core/beat_clock.hpp"
 #include "core/gl.hpp"
@@ -17,10 +18,25 @@ namespace {
 
 void set_switch(GLenum cap, bool on) { on ? glEnable(cap) : glDisable(cap); }
 
-// One frame of the run at `ticks` from `state`, by the chosen path, as it lands in the window.
-RgbaImage frame_by(Assets& assets, bool offscreen, LoopState state, std::uint32_t ticks) {
-    assets.pass.offscreen = offscreen;
-    EXPECT_EQ(run_frame(state, assets, ticks, {}), FrameOutcome::running);
+// The ways a frame reaches the tape pass's picture.
+enum class Path {
+    read_back,       // drawn into the window, read back and uploaded again
+    window_copy,     // drawn into a 1920x1080 window, copied by the GL
+    scene_target,    // drawn into the offscreen target, as for a window of any other size
+};
+
+// One frame of the run at `ticks` from `state`, by the chosen path: the tape pass's 1920x1080
+// picture, as it lands in a 1920x1080 window (or, for another window, before it is scaled).
+RgbaImage frame_by(Assets& assets, Path path, LoopState state, std::uint32_t ticks) {
+    assets.pass.offscreen = path != Path::read_back;
+    const PixelSize window = path == Path::scene_target ? PixelSize{1280, 720} : picture_size;
+    EXPECT_EQ(run_frame(state, assets, ticks, {}, window), FrameOutcome::running);
+    if (path == Path::scene_target) {
+        // The pass's own picture, copied pixel for pixel into the window to be read.
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, assets.pass.output_fbo);
+        glBlitFramebuffer(0, 0, 1920, 1080, 0, 0, 1920, 1080, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+    }
     return read_back_buffer();
 }
 
@@ -59,8 +75,9 @@ protected:
 }  // namespace
 
 // Every scene, the flash (in its first frames, with and without the landscape), the floor's pulse,
-// the scrollers and the ball on its depth buffer, with and without the tape's locking-on.
-TEST_F(FrameTargets, OffscreenPictureMatchesTheReadBackPictureAtEveryScene) {
+// the scrollers and the ball on its depth buffer, with and without the tape's locking-on: the
+// window's own copy and the offscreen target give the read-back picture.
+TEST_F(FrameTargets, EveryPathGivesTheReadBackPictureAtEveryScene) {
     // Exact, to the last pixel: the 16-pixel outline's 45-degree ends, the ball's outline on its
     // depth buffer and the floor's lines all fall as they do in the window.
     struct Case {
@@ -92,13 +109,17 @@ TEST_F(FrameTargets, OffscreenPictureMatchesTheReadBackPictureAtEveryScene) {
         set_clock(state, ticks, c.beat);
 
         // A first frame leaves the texture bindings as every frame but a run's very first does.
-        frame_by(*assets, true, state, ticks);
-        const RgbaImage read_back = frame_by(*assets, false, state, ticks);
-        const RgbaImage offscreen = frame_by(*assets, true, state, ticks);
+        frame_by(*assets, Path::window_copy, state, ticks);
+        const RgbaImage read_back = frame_by(*assets, Path::read_back, state, ticks);
+        const RgbaImage copied = frame_by(*assets, Path::window_copy, state, ticks);
+        const RgbaImage offscreen = frame_by(*assets, Path::scene_target, state, ticks);
 
-        const std::size_t differing = differing_pixels(read_back, offscreen);
-        EXPECT_EQ(differing, 0u);
-        std::printf("%-36s beat %7.2f: %zu pixels differ\n", c.what, c.beat, differing);
+        const std::size_t differing_copied = differing_pixels(read_back, copied);
+        const std::size_t differing_offscreen = differing_pixels(read_back, offscreen);
+        EXPECT_EQ(differing_copied, 0u) << "drawn into the window and copied by the GL";
+        EXPECT_EQ(differing_offscreen, 0u) << "drawn into the offscreen target";
+        std::printf("%-36s beat %7.2f: %zu pixels differ copied, %zu offscreen\n", c.what, c.beat, differing_copied,
+                    differing_offscreen);
         // A frame that draws nothing would pass the comparison too.
         double sum = 0;
         for (int y = 0; y < 1080; y += 27)
@@ -118,7 +139,7 @@ TEST_F(FrameTargets, ScenesSeeA1920x1080TargetWithDepthAndTheWindowIsBoundAfter)
     GLint window_depth_bits = 0;
     glGetIntegerv(GL_DEPTH_BITS, &window_depth_bits);
     glViewport(0, 0, 640, 480);
-    begin_scene_frame(*pass);
+    begin_scene_frame(*pass, PixelSize{1280, 1024});
     GLint bound = 0, viewport[4] = {0, 0, 0, 0}, depth_bits = 0, width = 0, height = 0;
     GLfloat projection[16], zoom_y = 0;
     glGetFloatv(GL_PROJECTION_MATRIX, projection);
@@ -155,6 +176,55 @@ TEST_F(FrameTargets, ScenesSeeA1920x1080TargetWithDepthAndTheWindowIsBoundAfter)
     glGetFloatv(GL_ZOOM_Y, &zoom_y);
     EXPECT_EQ(projection[5], 1.0f);
     EXPECT_EQ(zoom_y, 1.0f);
+}
+
+// A 1920x1080 window takes the scenes itself, the right way up; the targets that only a window of
+// another size needs hold one pixel each until such a window first shows, then the whole picture.
+TEST(WindowOfThePicturesSize, TakesTheScenesAndTheTargetsForScalingWaitUntilNeeded) {
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    AppContext app;
+    LoopState state;
+    Assets assets;
+    ASSERT_EQ(start_up(app, state, assets, picture_sized_window()), "");
+    ASSERT_TRUE(assets.pass.offscreen);
+    auto widths = [&] {
+        std::pair<GLint, GLint> w{-1, -1};
+        glBindRenderbuffer(GL_RENDERBUFFER, assets.pass.scene_depth);
+        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &w.first);
+        glBindRenderbuffer(GL_RENDERBUFFER, assets.pass.output_colour);
+        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &w.second);
+        glBindRenderbuffer(GL_RENDERBUFFER, 0);
+        return w;
+    };
+    EXPECT_EQ(widths(), std::make_pair(1, 1)) << "after start-up";
+
+    begin_scene_frame(assets.pass, picture_size);
+    GLint bound = -1;
+    GLfloat projection[16], zoom_y = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+    glGetFloatv(GL_PROJECTION_MATRIX, projection);
+    glGetFloatv(GL_ZOOM_Y, &zoom_y);
+    EXPECT_EQ(bound, 0) << "the scenes draw into the window";
+    EXPECT_EQ(projection[5], 1.0f);
+    EXPECT_EQ(zoom_y, 1.0f);
+
+    set_clock(state, 100000, 120.25);  // the landscape on a pulse
+    ASSERT_EQ(run_frame(state, assets, 100000, {}), FrameOutcome::running);
+    EXPECT_EQ(widths(), std::make_pair(1, 1)) << "after a frame in the 1920x1080 window";
+    const RgbaImage frame = read_back_buffer();
+    double sum = 0;
+    for (int y = 0; y < 1080; y += 27)
+        for (int x = 0; x < 1920; x += 32) sum += brightness(frame, x, y);
+    EXPECT_GT(sum / (40.0 * 60.0), 4.0) << "the picture is black";
+
+    ASSERT_EQ(run_frame(state, assets, 100017, {}, PixelSize{1280, 720}), FrameOutcome::running);
+    EXPECT_EQ(widths(), std::make_pair(1920, 1920)) << "after a frame for a 1280x720 window";
+    const RgbaImage scaled = read_back_buffer(0, 0, 1280, 720);
+    sum = 0;
+    for (int y = 0; y < 720; y += 18)
+        for (int x = 0; x < 1280; x += 32) sum += brightness(scaled, x, y);
+    EXPECT_GT(sum / (40.0 * 40.0), 4.0) << "the scaled picture is black";
+    shut_down(app, assets);
 }
 
 // The 16:9 rectangle for a table of windows: exact fits, bars above and below, bars at the sides.
@@ -215,7 +285,7 @@ TEST_F(FrameTargets, ScaledPictureSitsInItsRectangleWithBlackBars) {
             // drawn as the scenes draw: through the projection.
             set_switch(GL_BLEND, false);
             set_switch(GL_ALPHA_TEST, false);
-            begin_scene_frame(*pass);
+            begin_scene_frame(*pass, PixelSize{size.w, size.h});
             glClearColor(0.5f, 0.5f, 0.5f, 0.3f);  // alpha below the alpha test's 0.5 on purpose
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             glClearColor(0, 0, 0, 0);

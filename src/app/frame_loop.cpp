@@ -91,7 +91,7 @@ void draw_scenes(const LoopState& state, const Assets& assets) {
 }
 
 void draw_frame(const LoopState& state, const Assets& assets, PixelSize window) {
-    begin_scene_frame(assets.pass);
+    begin_scene_frame(assets.pass, window);
     apply_lasting_switches(state.switches_at_start);
     draw_scenes(state, assets);
     finish_tape_frame(assets, state.beat, window);

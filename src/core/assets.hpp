@@ -18,7 +18,8 @@ struct TapePass {
     GLint uDistortion = -1;    // "distortion"
 
     // The offscreen path (post/frame_targets.hpp); all 0 where the GL has no framebuffer objects.
-    bool offscreen = false;    // the scenes draw into scene_fbo; otherwise into the window, read back
+    bool offscreen = false;    // framebuffer objects: a 1920x1080 window copied, any other via scene_fbo
+                               // (post/frame_targets.hpp); otherwise into the window, read back
     GLuint scene_fbo = 0;      // colour immediate_tex, depth scene_depth; the picture upside down
     GLuint scene_depth = 0;    // as many bits as the window's depth buffer, for the ball
     GLuint output_fbo = 0;     // the pass's picture when the window is not 1920x1080

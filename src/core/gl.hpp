@@ -65,6 +65,7 @@
     X(PFNGLFRAMEBUFFERTEXTURE2DPROC, glFramebufferTexture2D)            \
     X(PFNGLGENFRAMEBUFFERSPROC, glGenFramebuffers)                      \
     X(PFNGLGENRENDERBUFFERSPROC, glGenRenderbuffers)                    \
+    X(PFNGLGETRENDERBUFFERPARAMETERIVPROC, glGetRenderbufferParameteriv) \
     X(PFNGLRENDERBUFFERSTORAGEPROC, glRenderbufferStorage)
 
 #define ZUNO_GL_DECLARE(type, name) extern type zuno_##name;
@@ -112,5 +113,6 @@ bool gl_framebuffer_functions_loaded();
 #define glFramebufferTexture2D zuno_glFramebufferTexture2D
 #define glGenFramebuffers zuno_glGenFramebuffers
 #define glGenRenderbuffers zuno_glGenRenderbuffers
+#define glGetRenderbufferParameteriv zuno_glGetRenderbufferParameteriv
 #define glRenderbufferStorage zuno_glRenderbufferStorage
 #endif

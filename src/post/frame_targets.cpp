@@ -60,10 +60,18 @@ GLenum framebuffer_with(GLuint& fbo, GLenum attachment, GLuint renderbuffer) {
 // and the like by that orientation: the scenes draw into the target the same way up, so that the
 // picture is the window's to the pixel. The browser's canvas and targets share one orientation:
 // there the scenes draw the right way up, and the blit below copies without turning.
+//
+// A window whose drawable is the picture's own size takes the scenes itself, as on the read-back
+// path, and the pass copies them into immediate_tex on the GL side: the scene target's depth and
+// the scaled picture's colour (8 MB each at 1920x1080) are then never touched, and they get their
+// memory only when a window of another size first shows. The browser draws every frame through
+// the scene target, the path its pictures were measured on.
 #ifdef __EMSCRIPTEN__
 constexpr bool scenes_upside_down = false;
+constexpr bool window_can_take_scenes = false;
 #else
 constexpr bool scenes_upside_down = true;
+constexpr bool window_can_take_scenes = true;
 #endif
 
 // The rows of the 1920x1080 picture turned over (or back): the projection mirrors y, and pixel
@@ -76,6 +84,26 @@ void turn_projection(bool over) {
     glPixelZoom(1.0f, over ? -1.0f : 1.0f);
 }
 
+void size_renderbuffer(GLuint renderbuffer, GLenum format, int width, int height) {
+    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+    glRenderbufferStorage(GL_RENDERBUFFER, format, width, height);
+}
+
+// The scene target's depth and the scaled picture's colour at the picture's size, the first time
+// a frame needs them; until then they hold one pixel each, in the formats start-up checked.
+void size_scaling_targets(const TapePass& pass) {
+    GLint width = 0, depth_format = 0;
+    glBindRenderbuffer(GL_RENDERBUFFER, pass.output_colour);
+    glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &width);
+    if (width != capture_width) {
+        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, capture_width, capture_height);
+        glBindRenderbuffer(GL_RENDERBUFFER, pass.scene_depth);
+        glGetRenderbufferParameteriv(GL_RENDERBUFFER, GL_RENDERBUFFER_INTERNAL_FORMAT, &depth_format);
+        glRenderbufferStorage(GL_RENDERBUFFER, static_cast<GLenum>(depth_format), capture_width, capture_height);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+}
+
 }  // namespace
 
 std::string create_frame_targets(TapePass& pass) {
@@ -85,9 +113,13 @@ std::string create_frame_targets(TapePass& pass) {
     // it exactly as it samples a read-back copy. It is left bound, as it was.
     glBindTexture(GL_TEXTURE_2D, pass.immediate_tex);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, capture_width, capture_height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    // Framebuffer objects may have attachments of different sizes: with one pixel each, the
+    // targets for scaling are checked here as complete in their formats, and sized when first
+    // used (size_scaling_targets).
+    const int held = window_can_take_scenes ? 1 : capture_width;
+    const int held_height = window_can_take_scenes ? 1 : capture_height;
     glGenRenderbuffers(1, &pass.scene_depth);
-    glBindRenderbuffer(GL_RENDERBUFFER, pass.scene_depth);
-    glRenderbufferStorage(GL_RENDERBUFFER, depth_format, capture_width, capture_height);
+    size_renderbuffer(pass.scene_depth, depth_format, held, held_height);
     glGenFramebuffers(1, &pass.scene_fbo);
     glBindFramebuffer(GL_FRAMEBUFFER, pass.scene_fbo);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, pass.immediate_tex, 0);
@@ -95,8 +127,7 @@ std::string create_frame_targets(TapePass& pass) {
     const GLenum scene_status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
 
     glGenRenderbuffers(1, &pass.output_colour);
-    glBindRenderbuffer(GL_RENDERBUFFER, pass.output_colour);
-    glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, capture_width, capture_height);
+    size_renderbuffer(pass.output_colour, GL_RGBA8, held, held_height);
     const GLenum output_status = framebuffer_with(pass.output_fbo, GL_COLOR_ATTACHMENT0, pass.output_colour);
 
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
@@ -111,8 +142,14 @@ std::string create_frame_targets(TapePass& pass) {
     return {};
 }
 
-void begin_scene_frame(const TapePass& pass) {
-    if (pass.offscreen) {
+bool scenes_in_window(const TapePass& pass, PixelSize window) {
+    return !pass.offscreen ||
+           (window_can_take_scenes && window.width == capture_width && window.height == capture_height);
+}
+
+void begin_scene_frame(const TapePass& pass, PixelSize window) {
+    if (!scenes_in_window(pass, window)) {
+        if (window_can_take_scenes) size_scaling_targets(pass);
         glBindFramebuffer(GL_FRAMEBUFFER, pass.scene_fbo);
         turn_projection(scenes_upside_down);
     }
@@ -123,6 +160,14 @@ void finish_tape_frame(const Assets& assets, const BeatState& beat, PixelSize wi
     const TapePass& pass = assets.pass;
     if (!pass.offscreen) {
         run_tape_pass(assets, beat);
+        return;
+    }
+    if (scenes_in_window(pass, window)) {
+        // The frame as the scenes left it in the window, copied without leaving the GL.
+        glReadBuffer(GL_BACK);
+        glBindTexture(GL_TEXTURE_2D, pass.immediate_tex);
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, capture_width, capture_height);
+        draw_tape_quad(assets, beat);
         return;
     }
     // The picture turned back the right way up, by way of the buffer the pass draws into next

@@ -1,10 +1,12 @@
 #pragma once
-// Where a frame is drawn and how it reaches the window. The scenes draw at 1920x1080 into an
-// offscreen target whose colour is the tape pass's input texture, so the pass samples it with no
-// round trip through memory. The pass draws at 1920x1080 too: straight into the window when it has exactly
-// that size, otherwise into a second target that is then shown scaled with its aspect kept.
-// Where the GL has no framebuffer objects, the scenes draw into the window (which is then exactly
-// 1920x1080) and the pass reads the frame back, as run_tape_pass does.
+// Where a frame is drawn and how it reaches the window. In a window whose drawable is exactly
+// 1920x1080 the scenes draw into the window, the GL copies the frame into the tape pass's input
+// texture with no round trip through memory, and the pass draws over it. In a window of any other
+// size the scenes draw at 1920x1080 into an offscreen target whose colour is that texture, and the
+// pass into a second target that is then shown scaled with its aspect kept; those targets get
+// their memory when such a window first shows. Where the GL has no framebuffer objects, the scenes
+// draw into the window (which is then exactly 1920x1080) and the pass reads the frame back, as
+// run_tape_pass does.
 //
 // The offscreen picture is the read-back picture to the last pixel. A window's drawable is kept
 // top row first (Mesa, among others), a framebuffer object bottom row first, and rasterisers
@@ -34,14 +36,21 @@ GLenum picture_filter(const ScreenRect& rect);
 bool has_framebuffer_objects();
 
 // Makes the scene target (immediate_tex, and depth as deep as the window's, which must be bound)
-// and the scaled-output target. Returns an empty string, or one line naming the part that failed.
+// and the scaled-output target, and checks them complete; the depth and the output colour hold a
+// single pixel until a frame first needs them (in the browser, where every frame uses them, they
+// are made at 1920x1080 here). Returns an empty string, or one line naming the part that failed.
 std::string create_frame_targets(TapePass& pass);
+
+// True when the scenes of a frame shown in a window of drawable size `window` draw into the
+// window itself: on the read-back path, and in a window of exactly 1920x1080.
+bool scenes_in_window(const TapePass& pass, PixelSize window);
 
 // Start of a frame's drawing: the scene target (or the window) at 1920x1080; on the scene target
 // the projection turns the picture over and pixel blocks are drawn downwards.
-void begin_scene_frame(const TapePass& pass);
+void begin_scene_frame(const TapePass& pass, PixelSize window);
 
-// End of a frame's drawing: the picture turned back into immediate_tex, the tape pass and, in a
-// window of another size (`window`, its drawable size), the scaled picture. Leaves the window's framebuffer bound, ready to
-// swap, with the projection the identity and pixel blocks drawn upwards again.
+// End of a frame's drawing: the picture copied (and turned back) into immediate_tex, the tape
+// pass and, in a window of another size (`window`, its drawable size), the scaled picture. Leaves
+// the window's framebuffer bound, ready to swap, with the projection the identity and pixel
+// blocks drawn upwards again.
 void finish_tape_frame(const Assets& assets, const BeatState& beat, PixelSize window);

@@ -56,6 +56,8 @@ Usage: zuno-bench [--quick] [--samples N] [--startup-runs N]
                      which also gives the frame-time spread and the peak memory of a full run
   --quick            draws only the sampled frames of each section and steps through the rest
                      without drawing (a minute or so); memory is then that of the quick run
+                     (peak memory is taken on the intro's own path, before the read-back path
+                     draws the sampled frames again for comparison)
   --samples N        frames sampled per section (default 60; the flash has its own 72)
   --startup-runs N   start-ups timed, each in a new process (default 5)
   --alternatives     instead: times cheaper ways to draw the landscape's tape pass, scrollers
@@ -221,7 +223,7 @@ struct Section {
     const char* label = "";  // table label
     double start_beat = 0.0;
     long first = 0, stop = 0;  // sampled frames [first, stop)
-    // The offscreen path (the intro's own where the GL has framebuffer objects).
+    // The intro's own path where the GL has framebuffer objects.
     std::vector<double> frame_ms, floor_ms, swap_ms;
     std::vector<double> frame_work_ms, floor_work_ms;  // CPU time of all threads
     // The read-back path, the same frame from the same state.
@@ -237,7 +239,7 @@ void time_floor(Section& s, const Assets& assets, const BeatState& beat) {
     probe.reset_frame();
     const double c0 = process_cpu_ms();
     const auto t0 = probe_clock::now();
-    begin_scene_frame(pass);
+    begin_scene_frame(pass, picture_size);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     finish_tape_frame(assets, beat, picture_size);
     glFinish();
@@ -262,32 +264,9 @@ struct RunResult {
     double wall_s = 0.0;
 };
 
-// One sampled frame by the read-back path, from a copy of the state, so that the run itself goes on
-// unchanged; the lasting GL switches it makes are the ones the real frame makes too.
-void time_read_back_frame(Section& s, const LoopState& state, Assets& assets, std::uint32_t ticks) {
-    TapePass& pass = assets.pass;
-    const bool offscreen = pass.offscreen;
-    pass.offscreen = false;
-    LoopState copy = state;
-    probe.reset_frame();
-    const double c0 = process_cpu_ms();
-    const auto t0 = probe_clock::now();
-    run_frame(copy, assets, ticks, {});
-    glFinish();
-    const auto t1 = probe_clock::now();
-    s.rb_frame_ms.push_back(ms_between(t0, t1));
-    s.rb_frame_work_ms.push_back(process_cpu_ms() - c0);
-    // Main-thread time up to the capture, less the GL's own intake of pixel blocks: the
-    // program's text imaging, conversion and geometry submission.
-    const double before_capture = probe.read_pixels_calls > 0 ? ms_between(t0, probe.first_read_pixels) : 0.0;
-    s.cpu_ms.push_back(before_capture - probe.draw_pixels_ns / 1e6);
-    s.text_ms.push_back(probe.text_ns / 1e6);
-    s.draw_pixels_ms.push_back(probe.draw_pixels_ns / 1e6);
-    time_floor(s, assets, copy.beat);
-    pass.offscreen = offscreen;
-}
-
-RunResult run_sequence(const BenchOptions& o, std::vector<Section>& sections, LoopState& state, Assets& assets,
+// The sequence by the path that assets.pass names: every frame, or with `sampled_only` just the
+// sampled frames of each section, stepping through the rest without drawing.
+RunResult run_sequence(bool sampled_only, std::vector<Section>& sections, LoopState& state, Assets& assets,
                        SDL_Window* window) {
     RunResult result;
     const auto run_start = probe_clock::now();
@@ -297,14 +276,13 @@ RunResult run_sequence(const BenchOptions& o, std::vector<Section>& sections, Lo
     for (long n = 0; n < end && !quit_requested(); ++n) {
         while (next < sections.size() && n >= sections[next].stop) ++next;
         const bool sampled = next < sections.size() && n >= sections[next].first;
-        if (o.quick && !sampled) {
+        if (sampled_only && !sampled) {
             if (next >= sections.size()) break;
             skip_frames(state, assets, n, sections[next].first, fps);
             n = sections[next].first - 1;
             continue;
         }
         const std::uint32_t ticks = set_fake_clock(state, frame_millis(n, fps));
-        if (sampled && assets.pass.offscreen) time_read_back_frame(sections[next], state, assets, ticks);
         probe.reset_frame();
         const double c0 = process_cpu_ms();
         const auto t0 = probe_clock::now();
@@ -320,7 +298,7 @@ RunResult run_sequence(const BenchOptions& o, std::vector<Section>& sections, Lo
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         ++result.frames_drawn;
         result.all_frame_ms.push_back(ms_between(t0, t2));
-        if (!o.quick && ms_between(last_report, t2) > 10000.0) {
+        if (!sampled_only && ms_between(last_report, t2) > 10000.0) {
             last_report = t2;
             std::cerr << "frame " << n + 1 << "/" << end << ", "
                       << fixed(result.frames_drawn / std::chrono::duration<double>(t2 - run_start).count(), 1)
@@ -443,9 +421,20 @@ bool measure_frames(const BenchOptions& o, RunFigures& out) {
     const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     out.gl_renderer = renderer != nullptr ? renderer : "unknown";
     out.sections = make_sections(o.samples);
+    const LoopState fresh = state;
     std::cerr << (o.quick ? "sampled frames of each section...\n" : "every frame of the sequence...\n");
-    out.run = run_sequence(o, out.sections, state, assets, app.window);
+    out.run = run_sequence(o.quick, out.sections, state, assets, app.window);
+    // The memory of the intro's own run, before the read-back path adds a client-side copy of
+    // every frame and its own GL state.
     out.rss_kib = peak_rss_kib();
+    if (assets.pass.offscreen && !quit_requested()) {
+        // The same sampled frames again, from the same states, by the read-back path.
+        std::cerr << "the sampled frames by the read-back path...\n";
+        state = fresh;
+        assets.pass.offscreen = false;
+        run_sequence(true, out.sections, state, assets, app.window);
+        assets.pass.offscreen = true;
+    }
     shut_down(app, assets);
     return true;
 }
@@ -507,12 +496,13 @@ void report(const BenchOptions& o, const StartupFigures& f, const RunFigures& r,
     // The same, readable.
     std::cout << "\nFrame cost at 1920x1080, median of the sampled frames (" << (o.quick ? "quick" : "full")
               << " run, " << fps << " fps clock)\n";
-    std::cout << "offscreen: the scenes drawn into a framebuffer object that the tape pass samples (the intro's\n"
-                 "path where the GL has them); read-back: drawn into the window, read back and uploaded again\n";
+    std::cout << "own: the intro's path where the GL has framebuffer objects (in this 1920x1080 window the scenes\n"
+                 "draw into the window and the GL copies the frame to the tape pass); read-back: drawn into the\n"
+                 "window, read back and uploaded again (run after the own path, from the same states)\n";
     std::cout << "                         frame ms            floor ms       ratio  own CPU  text ms  CPU share"
                  "  swap ms        work ms\n";
-    std::cout << "section          frames  offscreen read-back  offscreen read-back        ms                    "
-                 "           offscreen read-back\n";
+    std::cout << "section          frames        own read-back        own read-back        ms                    "
+                 "                    own read-back\n";
     for (const Section& s : r.sections) {
         const double frame = median(s.frame_ms), floor = median(s.floor_ms), cpu = median(s.cpu_ms);
         const double rb_frame = median(s.rb_frame_ms);
