@@ -468,6 +468,11 @@ TEST(Soundtrack, EveryCutOfThePulseAndTheBallIsMarked) {
         const double gap = power_between(broad, (at - 0.5) * beat_seconds, at * beat_seconds);
         const double hit = power_between(broad, at * beat_seconds, (at + 0.5) * beat_seconds);
         EXPECT_GT(10.0 * std::log10(hit / gap), 6.0) << "dB from the half beat before the cut to the half beat after";
+        // The drop-out: the band that played up to the fill is gone from the half beat before.
+        double before = 0.0;
+        for (int d = 2; d <= 9; ++d) before += power_between(broad, (at - d) * beat_seconds, (at - d + 1) * beat_seconds) / 8.0;
+        EXPECT_LT(10.0 * std::log10(gap / before), -4.0)
+            << "dB from the eight beats before the fill to the half beat before the cut";
     }
 }
 

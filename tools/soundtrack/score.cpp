@@ -437,12 +437,15 @@ Stems compose() {
     // Beats 57-88: the landscape. A lighter band than what comes after: a kick on every beat (the
     // first was the flash's), offbeat bass, the backbeat, and the hook in front, twice; the second
     // time with its turns. A fill and a drop-out lead into the floor's first pulse.
-    pad_bars(s, 15, 22, 0.35, pad_cutoff, wobble);
+    // The pad stops where the drop-out starts, half a beat before the cut, and the hook's turns
+    // leave out their last note, which would fall into it.
+    pad_bars(s, 15, 21, 0.35, pad_cutoff, wobble);
+    pad_chord(s, bar_step(21), beat_step(pulse_on - 0.5), chord_of(21), 0.35, pad_cutoff, wobble);
     for (int bar = 14; bar < 21; ++bar) groove_bar(s, bar, Groove::drop, bass_cutoff, bar == 14);
     groove_bar(s, 21, Groove::drop, bass_cutoff, false, 0, 4);
     arpeggio(s, bar_step(14), beat_step(pulse_on - 0.5), arp_cutoff, arp_level, 0);
     play_phrase(s, bar_step(14), hook, {0.45, 0.8, 0.0});
-    play_phrase(s, bar_step(18), hook_turns, {0.45, 0.8, 0.0});
+    play_phrase(s, bar_step(18), hook_turns, {0.45, 0.8, 0.0}, 0, static_cast<int>(hook_turns.size()) - 1);
     play_crash(s.fx, step_at(bar_step(18)), 0.5);
     lead_in(s, beat_step(pulse_on - 0.5), beat_step(pulse_on), 1.0);
 
@@ -451,6 +454,7 @@ Stems compose() {
     // octave up, B part with a climb.
     cue_hit(s, cue_sample(CueId::pulse_on), 1.2);
     groove_bar(s, 21, Groove::main, bass_cutoff, false, 12, 16);
+    pad_chord(s, beat_step(pulse_on), bar_step(22), chord_of(21), 0.55, pad_cutoff, wobble);
     arpeggio(s, beat_step(pulse_on), beat_step(ball_in - 0.5), arp_cutoff, arp_level, 0);
     pad_bars(s, 22, 54, 0.55, pad_cutoff, wobble);
     for (int bar = 22; bar < 53; ++bar) {
