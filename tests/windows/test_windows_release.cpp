@@ -341,19 +341,26 @@ TEST_F(WindowsRelease, MissingDataFileWithNobodyReadingStderrShowsAMessageBox) {
     fs::remove(copy / "data" / "vcr.ttf");
     RunningIntro intro = run(ZUNO_WINE, {"start", "/wait", "/unix", (copy / "zuno-vesk-12.exe").string()}, temp);
     const bool shown = wait_for_window(title, 120000);
-    const WindowShot box = grab_window(title);
+    // The box is mapped before wine has drawn its text: looked at until the text shows.
+    WindowShot box;
+    long light = 0, dark = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (shown && dark <= 20 && std::chrono::steady_clock::now() < deadline) {
+        box = grab_window(title);
+        light = dark = 0;
+        for (std::uint32_t p : box.pixels) {
+            const int sum = static_cast<int>(((p >> 16) & 0xff) + ((p >> 8) & 0xff) + (p & 0xff));
+            light += sum > 600;
+            dark += sum < 150;
+        }
+        if (dark <= 20) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     if (shown) run_command("xdotool key Return");
     const IntroExit result = wait_intro(intro, 60000);
     ASSERT_TRUE(shown) << "no message box\n" << result.err;
     // The box, not the intro's window: small, mostly light, with dark text.
     EXPECT_LT(box.width, 1000);
     EXPECT_LT(box.height, 300);
-    long light = 0, dark = 0;
-    for (std::uint32_t p : box.pixels) {
-        const int sum = static_cast<int>(((p >> 16) & 0xff) + ((p >> 8) & 0xff) + (p & 0xff));
-        light += sum > 600;
-        dark += sum < 150;
-    }
     EXPECT_GT(light, static_cast<long>(box.pixels.size()) / 2);
     EXPECT_GT(dark, 20);
     ASSERT_FALSE(result.timed_out) << "OK did not end it";
