@@ -52,6 +52,10 @@ std::string utf8_of(const std::filesystem::path& path);
 // switches with no window manager, can stay wrong for good. Elsewhere SDL's answer.
 void window_pixel_size(SDL_Window* window, int& width, int& height);
 
+// Sleeps about `ms` milliseconds, to within a fraction of one where the system allows it (the
+// frame pacing's wait); returns early when a signal arrives.
+void pause_for_ms(double ms);
+
 // A start-up failure's line, already written to stderr, shown where nobody would read that: on
 // Windows, when the program has neither a console nor a redirected stderr (started by a
 // double-click), in a message box too. Nothing elsewhere.

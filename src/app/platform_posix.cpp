@@ -1,9 +1,11 @@
 #include "app/platform.hpp"
 
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -138,3 +140,10 @@ void window_pixel_size(SDL_Window* window, int& width, int& height) {
 }
 
 void show_start_failure(const std::string&) {}
+
+void pause_for_ms(double ms) {
+    if (!(ms > 0.0)) return;
+    const double whole_s = std::floor(ms / 1000.0);
+    timespec wait{static_cast<time_t>(whole_s), static_cast<long>((ms - whole_s * 1000.0) * 1e6)};
+    nanosleep(&wait, nullptr);
+}

@@ -10,6 +10,7 @@
 
 #include <SDL.h>
 
+#include "app/frame_pacing.hpp"
 #include "app/run_loop.hpp"
 #include "app/startup.hpp"
 #include "app/watchdog.hpp"
@@ -38,6 +39,10 @@ std::string utf8_of(const std::filesystem::path& path) { return path.string(); }
 
 // The canvas's drawable size as SDL has it: the page resizes it, not a window system.
 void window_pixel_size(SDL_Window* window, int& width, int& height) { SDL_GL_GetDrawableSize(window, &width, &height); }
+
+// The page's loop never waits: the browser calls it once a display frame, and a display frame
+// that comes too early for the next step is let pass (browser_frame).
+void pause_for_ms(double) {}
 
 // The page shows a failure itself, from the console's line (see tools/web/index.html).
 void show_start_failure(const std::string&) {}
@@ -71,6 +76,9 @@ struct BrowserRun {
 BrowserRun* browser_run = nullptr;
 
 void browser_frame() {
+    const double now = pacing_clock_ms();
+    if (pacing_wait_ms(browser_run->run.pacer, now) > 0.0) return;
+    note_frame_start(browser_run->run.pacer, now);
     const std::optional<int> status = run_loop_once(browser_run->app, browser_run->state, browser_run->assets, browser_run->run);
     if (!status) return;
     emscripten_cancel_main_loop();
@@ -85,6 +93,7 @@ void browser_frame() {
 int run_loop(AppContext& app, LoopState& state, Assets& assets) {
     browser_run = new BrowserRun{std::move(app), std::move(state), std::move(assets), LoopRun{}};
     browser_run->run.taps = browser_run->state.mus_beat_sync.size();
+    browser_run->run.pacer = browser_pacer;
     // One pass per display frame (requestAnimationFrame). main returns to the browser here and the
     // run goes on in browser_frame.
     emscripten_set_main_loop(browser_frame, 0, 1);

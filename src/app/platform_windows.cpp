@@ -108,3 +108,12 @@ void show_start_failure(const std::string& line) {
     if (stderr_read) return;
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "ZUNO-VESK-12", line.c_str(), nullptr);
 }
+
+void pause_for_ms(double ms) {
+    // Windows sleeps in whole milliseconds of its timer (SDL sets it to 1 ms): the whole ones are
+    // slept, the rest is given to other threads a slice at a time.
+    if (!(ms > 0.0)) return;
+    const Uint64 until = SDL_GetPerformanceCounter() + static_cast<Uint64>(ms * 1e-3 * SDL_GetPerformanceFrequency());
+    if (ms >= 2.0) SDL_Delay(static_cast<Uint32>(ms) - 1);
+    while (SDL_GetPerformanceCounter() < until) SwitchToThread();
+}

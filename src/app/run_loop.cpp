@@ -133,6 +133,13 @@ std::optional<int> run_loop_once(AppContext& app, LoopState& state, Assets& asse
     return std::nullopt;
 }
 
+void wait_for_frame_start(FramePacer& pacer) {
+    for (double wait = pacing_wait_ms(pacer, pacing_clock_ms()); wait > 0.0 && !quit_requested();
+         wait = pacing_wait_ms(pacer, pacing_clock_ms()))
+        pause_for_ms(wait);
+    note_frame_start(pacer, pacing_clock_ms());
+}
+
 #ifndef __EMSCRIPTEN__
 // The browser's loop is in platform_web.cpp: the page's display frames drive the passes.
 int run_loop(AppContext& app, LoopState& state, Assets& assets) {
@@ -144,6 +151,7 @@ int run_loop(AppContext& app, LoopState& state, Assets& assets) {
     LoopRun run;
     run.taps = state.mus_beat_sync.size();
     for (;;) {
+        wait_for_frame_start(run.pacer);
         if (const std::optional<int> status = run_loop_once(app, state, assets, run)) return *status;
     }
 }

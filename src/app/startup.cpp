@@ -18,6 +18,7 @@
 #include <SDL_ttf.h>
 
 #include "app/fast_forward.hpp"
+#include "app/frame_pacing.hpp"
 #include "app/music_sync.hpp"
 #include "app/platform.hpp"
 #include "app/watchdog.hpp"
@@ -231,8 +232,13 @@ std::string load_and_start(AppContext& app, LoopState& state, Assets& assets, co
                                      " needed, found " + version);
     if (std::string missing = load_gl_functions(); !missing.empty())
         return failure("OpenGL", "the driver has no " + missing);
-    // Per-frame motion is meant for the display's refresh; keep the driver's default if refused.
-    SDL_GL_SetSwapInterval(1);
+    // Per-frame motion is made for 60 frames a second: a display at a whole multiple of 60 Hz
+    // shows each frame for as many refreshes; elsewhere the loop's own wait paces it (run_loop).
+    // The driver's default is kept if it refuses.
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(app.window);
+    const int interval = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? swap_interval_for(mode.refresh_rate) : 1;
+    if (SDL_GL_SetSwapInterval(interval) != 0 && interval != 1) SDL_GL_SetSwapInterval(1);
     SDL_ShowCursor(request.full_screen ? SDL_DISABLE : SDL_ENABLE);
     if (quit_requested()) return {};
 
