@@ -31,6 +31,7 @@ struct GoodArgs {
     Quality quality = Quality::standard;
     bool party = false;
     int encoder_timeout_s = 60;
+    int display_rate = 60;
 };
 
 TEST(CaptureArgs, AcceptedCommandLines) {
@@ -39,7 +40,9 @@ TEST(CaptureArgs, AcceptedCommandLines) {
         {{"--frames", "dir", "--from", "57", "--to", "60.5", "--fps", "50"}, CaptureOutput::frames, "dir", 57.0, 60.5, 0.0, 50, 1},
         {{"--fps", "30", "--from", "-0.1", "--mp4", "a.mp4", "--shrink", "4"}, CaptureOutput::mp4, "a.mp4", -0.1, 360.0, 0.0, 30, 4},
         {{"--out", "s.png", "--still", "217.25"}, CaptureOutput::still, "s.png", -0.1, 360.0, 217.25, 60, 1},
-        {{"--still", "-0.05", "--out", "t.png", "--shrink", "16", "--fps", "240"}, CaptureOutput::still, "t.png", -0.1, 360.0, -0.05, 240, 16},
+        {{"--still", "-0.05", "--out", "t.png", "--shrink", "16", "--display-rate", "240"}, CaptureOutput::still, "t.png", -0.1, 360.0, -0.05, 60, 16, Quality::standard, false, 60, 240},
+        // Frames on exact half beats: a 50 Hz display, captured at its own rate.
+        {{"--frames", "d", "--fps", "50", "--display-rate", "50"}, CaptureOutput::frames, "d", -0.1, 360.0, 0.0, 50, 1, Quality::standard, false, 60, 50},
         {{"--mp4", "q.mp4", "--quality", "draft"}, CaptureOutput::mp4, "q.mp4", -0.1, 360.0, 0.0, 60, 1, Quality::draft},
         {{"--quality", "high", "--mp4", "q.mp4", "--encoder-timeout", "5"}, CaptureOutput::mp4, "q.mp4", -0.1, 360.0, 0.0, 60, 1, Quality::high, false, 5},
         // The party preset is 30 fps; naming that rate again is fine.
@@ -61,6 +64,7 @@ TEST(CaptureArgs, AcceptedCommandLines) {
         EXPECT_EQ(o.quality, c.quality);
         EXPECT_EQ(o.party, c.party);
         EXPECT_EQ(o.encoder_timeout_s, c.encoder_timeout_s);
+        EXPECT_EQ(o.display_rate, c.display_rate);
         EXPECT_FALSE(o.help);
     }
 
@@ -84,6 +88,10 @@ TEST(CaptureArgs, RejectedCommandLinesSayWhy) {
         {{"--mp4", "a.mp4", "--fps", "29.97"}, "--fps: '29.97'"},
         {{"--mp4", "a.mp4", "--fps", "60x"}, "--fps: '60x'"},
         {{"--mp4", "a.mp4", "--shrink", "0"}, "--shrink: '0'"},
+        {{"--mp4", "a.mp4", "--display-rate", "0"}, "--display-rate: '0' is not a whole number of refreshes"},
+        {{"--mp4", "a.mp4", "--display-rate", "241"}, "--display-rate: '241'"},
+        {{"--mp4", "a.mp4", "--display-rate", "59.94"}, "--display-rate: '59.94'"},
+        {{"--still", "12", "--out", "s.png", "--fps", "50"}, "--fps does not apply to --still"},
         {{"--mp4", "a.mp4", "--from", "abc"}, "--from: 'abc' is not a beat number"},
         {{"--mp4", "a.mp4", "--from", "nan"}, "--from: 'nan' is not a beat number"},
         {{"--mp4", "a.mp4", "--from", "-0.2"}, "--from: beat outside"},

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/fast_forward.hpp"
 #include "support/files.hpp"
 
 #include "encoder.hpp"
@@ -331,3 +332,51 @@ TEST(PartyPreset, WritesWhatPartyVideoRulesAsk) {
 }
 
 }  // namespace
+
+// ---- Output rates against the display ----------------------------------------------------------
+
+// Every output rate shows the frames of a 60 Hz display at its own moments: a 30 fps frame is
+// the 60 fps capture's frame at the same time, byte for byte, a 25 or 24 fps frame the latest
+// one at or before its time, and a 120 fps capture shows each twice.
+TEST(CaptureRates, EveryRateShowsTheSixtyHertzFrameOnTheScreenAtItsMoment) {
+    const fs::path dir = make_temp_dir("zuno-capture-rates");
+    auto capture = [&](int fps) {
+        const fs::path out = dir / std::to_string(fps);
+        int status = -1;
+        const std::string said = run_and_read(std::string("cd '" ZUNO_SOURCE_DIR "' && SDL_VIDEODRIVER=offscreen '") +
+                                                  ZUNO_CAPTURE + "' --frames '" + out.string() + "' --fps " +
+                                                  std::to_string(fps) + " --from 99.9 --to 100.8 --shrink 4 --quiet 2>&1",
+                                              status);
+        EXPECT_EQ(status, 0) << said;
+        return out;
+    };
+    auto frame = [](const fs::path& out, long n) {
+        char name[32];
+        std::snprintf(name, sizeof name, "frame_%06ld.png", n);
+        return out / name;
+    };
+    const fs::path at60 = capture(60);
+    std::size_t compared = 0;
+    for (int fps : {30, 25, 24, 120}) {
+        SCOPED_TRACE(testing::Message() << fps << " fps");
+        const fs::path out = capture(fps);
+        std::size_t frames = 0;
+        for (const auto& entry : fs::directory_iterator(out)) {
+            ++frames;
+            const long n = std::stol(entry.path().filename().string().substr(6, 6));
+            const long shown = n * 60 / fps;  // the 60 Hz frame on the screen at n / fps s
+            const fs::path same = frame(at60, shown);
+            if (!fs::exists(same)) continue;  // shown before the range's first 60 Hz frame
+            EXPECT_EQ(read_bytes(entry.path()), read_bytes(same)) << entry.path() << " against " << same;
+            if (fps > 60 && fs::exists(frame(out, n ^ 1))) {
+                EXPECT_EQ(read_bytes(entry.path()), read_bytes(frame(out, n ^ 1))) << entry.path();
+            }
+            ++compared;
+        }
+        EXPECT_GE(frames, static_cast<std::size_t>(0.5 * fps)) << "too few frames written";  // 0.54 s
+    }
+    EXPECT_GT(compared, 100u);
+    // Consecutive 60 Hz frames differ (the scrollers move 5 pixels a frame): the comparison can tell.
+    EXPECT_NE(read_bytes(frame(at60, first_frame_at(100.0, 60))), read_bytes(frame(at60, first_frame_at(100.0, 60) + 1)));
+    fs::remove_all(dir);
+}

@@ -94,6 +94,21 @@ struct SkipCase {
 
 // Stepping through frames without drawing them must leave the run exactly where drawing every frame
 // leaves it: the loop state, the GL state that outlives a frame, and so the next frame's pixels.
+TEST(OfflineRun, OutputFrameShowsTheDisplayFrameOnTheScreenAtItsTime) {
+    struct Case {
+        long frame;
+        int fps, display_rate;
+        long shown;
+    };
+    for (const Case c : {Case{0, 30, 60, 0}, Case{7, 30, 60, 14}, Case{7, 60, 60, 7}, Case{1, 25, 60, 2},
+                         Case{2, 25, 60, 4}, Case{3, 25, 60, 7}, Case{5, 25, 60, 12}, Case{5, 24, 60, 12},
+                         Case{7, 24, 60, 17}, Case{3, 120, 60, 1}, Case{4, 120, 60, 2}, Case{9, 50, 50, 9},
+                         Case{12944, 60, 60, 12944}, Case{6472, 30, 60, 12944}}) {
+        EXPECT_EQ(display_frame_at(c.frame, c.fps, c.display_rate), c.shown)
+            << "frame " << c.frame << " at " << c.fps << " fps on " << c.display_rate << " Hz";
+    }
+}
+
 TEST(SkipFrames, LeavesTheRunAsDrawingEveryFrameDoes) {
     Harness& h = started_intro();
     ASSERT_EQ(h.error, "");

@@ -34,6 +34,11 @@ long first_frame_at(double beat, int fps) {
     return n;
 }
 
+long display_frame_at(long frame, int fps, int display_rate) {
+    // Whole numbers: frame * 1000 / fps ms is display frame frame * display_rate / fps.
+    return frame * display_rate / fps;
+}
+
 long end_frame(int fps) {
     long n = static_cast<long>(std::floor(millis_for_beat(static_cast<double>(end_beat) - 0.5) * fps / 1000.0));
     while (n > 0 && rounded_beat(beat_of_frame(n - 1, fps)) >= end_beat) --n;

@@ -22,6 +22,10 @@ std::uint32_t set_fake_clock(LoopState& state, double millis);
 // First frame whose beat is at least `beat`.
 long first_frame_at(double beat, int fps);
 
+// The display frame (of a display refreshing `display_rate` times a second) on the screen at
+// output frame `frame` of a video at `fps`: the latest one shown at or before its time.
+long display_frame_at(long frame, int fps, int display_rate);
+
 // Frame at which the sequence ends (its rounded beat reaches the end beat); frames before it are drawn.
 long end_frame(int fps);
 

@@ -271,7 +271,7 @@ int capture_still(const CaptureOptions& options, LoopState& state, const Assets&
                   const std::vector<CaptureInput>& inputs) {
     DiscardUnlessCommitted guard{output};
     const double millis = millis_for_beat(options.still_beat);
-    if (!skip_to_millis(state, assets, millis, options.fps)) return fail("the sequence ended before the still");
+    if (!skip_to_millis(state, assets, millis, options.display_rate)) return fail("the sequence ended before the still");
     if (quit_requested()) return fail(interrupted_line(options, 0));
     const std::uint32_t ticks = set_fake_clock(state, millis);
     if (run_frame(state, assets, ticks, {}) != FrameOutcome::running) return fail("the sequence ended before the still");
@@ -290,8 +290,13 @@ int capture_sequence(const CaptureOptions& options, LoopState& state, const Asse
                      const std::vector<CaptureInput>& inputs) {
     DiscardUnlessCommitted guard{output};
     const int fps = options.fps;
+    const int rate = options.display_rate;
     const long first = first_frame_at(options.from_beat, fps);
-    const long stop = std::min(end_frame(fps), first_frame_at(options.to_beat, fps));
+    // The output ends before the first frame whose display frame is the sequence's end.
+    const long display_end = end_frame(rate);
+    long output_end = display_end * fps / rate;
+    while (display_frame_at(output_end, fps, rate) < display_end) ++output_end;
+    const long stop = std::min(output_end, first_frame_at(options.to_beat, fps));
     if (stop <= first) return fail("the beat range holds no frame at " + std::to_string(fps) + " fps");
     const int width = capture_width / options.shrink;
     const int height = capture_height / options.shrink;
@@ -313,7 +318,6 @@ int capture_sequence(const CaptureOptions& options, LoopState& state, const Asse
             return fail(error);
     }
 
-    if (!skip_frames(state, assets, 0, first, fps)) return fail("the sequence ended before --from");
 
     EncoderWait encoder_wait = EncoderWait::done;
     WriteFrame write_frame = [&](const Frame& frame) -> std::string {
@@ -354,6 +358,8 @@ int capture_sequence(const CaptureOptions& options, LoopState& state, const Asse
     progress.total = stop - first;
     progress.quiet = options.quiet;
     bool ended_early = false;
+    long shown_display = -1;  // the display frame drawn last
+    RgbaImage shown_image;
     for (long n = first; n < stop; ++n) {
         if (quit_requested()) break;
         bool failed = false;
@@ -366,15 +372,23 @@ int capture_sequence(const CaptureOptions& options, LoopState& state, const Asse
         }
         if (failed) break;
         if (quit_requested()) break;
-        const std::uint32_t ticks = set_fake_clock(state, frame_millis(n, fps));
-        if (run_frame(state, assets, ticks, {}) != FrameOutcome::running) {
-            ended_early = true;
-            break;
+        // The display steps on to the frame on its screen at this output frame's time, drawing
+        // only that one; at a higher output rate than the display's, a frame is shown again.
+        const long display = display_frame_at(n, fps, rate);
+        if (display != shown_display) {
+            if (!skip_frames(state, assets, shown_display + 1, display + 1, rate)) {
+                ended_early = true;
+                break;
+            }
+            shown_display = display;
+            // Nobody reads the window's events; keep the queue from filling.
+            SDL_PumpEvents();
+            SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+            shown_image = read_back_buffer();
         }
-        // Nobody reads the window's events; keep the queue from filling.
-        SDL_PumpEvents();
-        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-        Frame frame{n, read_back_buffer()};
+        // Copied only when the next output frame shows it again.
+        const bool again = display_frame_at(n + 1, fps, rate) == shown_display;
+        Frame frame{n, again ? shown_image : std::move(shown_image)};
         {
             Hold hold(queue.lock);
             queue.frames.push_back(std::move(frame));

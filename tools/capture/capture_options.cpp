@@ -30,7 +30,7 @@ bool parse_capture_args(const std::vector<std::string>& args, CaptureOptions& op
     options = CaptureOptions{};
     CLI::App app{"zuno-capture", "zuno-capture"};
     app.set_version_flag("--version", "zuno-capture " ZUNO_VERSION);
-    std::string frames, mp4, still, out, from, to, fps, shrink, quality, encoder_timeout;
+    std::string frames, mp4, still, out, from, to, fps, display_rate, shrink, quality, encoder_timeout;
     // Values are taken as text and checked here, so that a bad one is named in the tool's words.
     const CLI::Validator some_value(
         [](const std::string& v) { return v.empty() ? std::string("needs a value") : std::string(); }, "", "value");
@@ -56,6 +56,8 @@ bool parse_capture_args(const std::vector<std::string>& args, CaptureOptions& op
     CLI::Option* from_option = app.add_option("--from", from)->check(beat_number);
     CLI::Option* to_option = app.add_option("--to", to)->check(beat_number);
     app.add_option("--fps", fps)->check(whole_number(1, 240, "a whole number of frames per second from 1 to 240"));
+    app.add_option("--display-rate", display_rate)
+        ->check(whole_number(1, 240, "a whole number of refreshes per second from 1 to 240"));
     app.add_option("--shrink", shrink)->check(whole_number(1, 16, "a whole factor from 1 to 16"));
     const CLI::Validator quality_name(
         [](const std::string& v) {
@@ -100,6 +102,7 @@ bool parse_capture_args(const std::vector<std::string>& args, CaptureOptions& op
         return false;
     }
     if (!fps.empty()) parse_number(fps, options.fps);
+    if (!display_rate.empty()) parse_number(display_rate, options.display_rate);
     if (quality == "draft") options.quality = Quality::draft;
     if (quality == "high") options.quality = Quality::high;
     options.party = party;
@@ -149,6 +152,10 @@ bool parse_capture_args(const std::vector<std::string>& args, CaptureOptions& op
             error = "--from and --to do not apply to --still";
             return false;
         }
+        if (fps_option->count() > 0) {
+            error = "--fps does not apply to --still: it shows the display's frame at that beat (see --display-rate)";
+            return false;
+        }
         return true;
     }
     if (!from.empty()) parse_number(from, options.from_beat);
@@ -189,21 +196,28 @@ std::string capture_usage() {
   or:  zuno-capture --frames DIR [--from BEAT] [--to BEAT] [OPTIONS]
   or:  zuno-capture --still BEAT --out FILE.png [OPTIONS]
 
-Renders the intro offline, frame by frame, on a fake clock (frame n is shown at n * 1000 / fps
-ms), through the real scenes and tape pass.
+Renders the intro offline, frame by frame, on a fake clock, through the real scenes and tape
+pass. The show is stepped as a display of --display-rate Hz runs it live (60 by default: the
+speed it was made for, the live loop's own); each output frame, at n * 1000 / fps ms, is the
+display's frame on the screen at that moment. At 30 fps that is every second one, at 25 or 24 the
+latest at or before the output frame's time, so every rate moves exactly as the live show does.
 
 Outputs:
   --mp4 FILE      H.264 video (ffmpeg) with the soundtrack muxed in and in sync:
                   beat b of the picture plays with the track's b * 600 ms, as in a live run
   --frames DIR    one PNG per frame, DIR/frame_NNNNNN.png with N the frame's number in the run
-                  (frame N is shown at N * 1000 / fps ms)
-  --still BEAT    one PNG of the picture at that beat (written to --out)
+                  (frame N is at N * 1000 / fps ms)
+  --still BEAT    one PNG of the picture at exactly that beat, the display having stepped the
+                  show up to it (written to --out)
 
 Options:
   --from BEAT     first beat to write (default -0.1, the clock's zero); earlier frames are
                   stepped through without drawing, so the picture is the one a full run shows
   --to BEAT       stop before this beat (default: the end of the sequence at 359.5)
-  --fps N         frames per second, 1 to 240 (default 60: per-frame motion as on a 60 Hz display)
+  --fps N         the output's frames per second, 1 to 240 (default 60; --party 30)
+  --display-rate HZ  the display the show is stepped on, 1 to 240 refreshes a second (default 60,
+                  as live); with --fps 50 --display-rate 50 each frame falls on a 1/50 s tick,
+                  and half beats land exactly on frames
   --shrink N      scale the picture down N times with a box filter (e.g. 4 gives 480x270)
   --quality Q     the video's quality (MP4 only): draft (quick to encode: x264 veryfast,
                   CRF 28, AAC 128 kb/s), standard (the default: medium, CRF 23, AAC 192 kb/s)

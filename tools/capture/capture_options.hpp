@@ -39,7 +39,8 @@ struct CaptureOptions {
     double from_beat = -0.1;   // the clock's zero
     double to_beat = 360.0;    // exclusive; the sequence itself ends at 359.5
     double still_beat = 0.0;
-    int fps = 60;
+    int fps = 60;              // the output's frames per second
+    int display_rate = 60;     // the display the show is stepped on: one step of every per-frame motion a refresh
     int shrink = 1;            // box-filter the picture down by this factor
     Quality quality = Quality::standard;
     bool party = false;        // --party: the preset for party video rules (implies 30 fps)
