@@ -12,6 +12,7 @@
 #include <ostream>
 #include <string>
 
+#include "app/fast_forward.hpp"
 #include "app/frame_loop.hpp"
 #include "core/gl.hpp"
 #include "geometry/logo.hpp"
@@ -134,3 +135,59 @@ INSTANTIATE_TEST_SUITE_P(
                     Frame{"ball_beat_250_5", 250.5, -17.0, 4200, 5200, false},
                     Frame{"landscape_beat_300_4_tape_pass", 300.4, -11.2, 3600, 2900, true}),
     [](const testing::TestParamInfo<Frame>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// A whole frame as the live intro shows it at `beat`: a new run stepped there at 60 frames a
+// second, then that frame drawn through the frame path, tape pass and all.
+struct TapeStretch {
+    const char* name;
+    double beat;
+};
+
+void PrintTo(const TapeStretch& s, std::ostream* out) { *out << s.name; }
+
+class TapeStretches : public testing::TestWithParam<TapeStretch> {};
+
+}  // namespace
+
+// The stretches that the tape itself draws: the ghost of the logo before the outline rises, and
+// the deck losing its tracking at the end, the last frame, the snow and the stop.
+TEST_P(TapeStretches, MatchTheStoredPicture) {
+    Harness& h = started_intro();
+    ASSERT_EQ(h.error, "");
+    const TapeStretch& s = GetParam();
+    LoopState state;
+    const double millis = millis_for_beat(s.beat);
+    ASSERT_TRUE(skip_to_millis(state, h.assets, millis, fast_forward_fps));
+    const std::uint32_t ticks = set_fake_clock(state, millis);
+    ASSERT_EQ(run_frame(state, h.assets, ticks, {}), FrameOutcome::running);
+    const RgbaImage actual = shrunk(read_back_buffer());
+
+    if (const char* dir = std::getenv("ZUNO_WRITE_REFERENCES")) {
+        const std::string path = std::string(dir) + "/" + s.name + ".png";
+        ASSERT_EQ(write_png(actual, path), "") << path;
+        GTEST_SKIP() << "wrote " << path;
+    }
+    const std::string path = std::string(ZUNO_SOURCE_DIR) + "/tests/reference/" + s.name + ".png";
+    RgbaImage expected;
+    std::string error;
+    ASSERT_TRUE(load_rgba_image(path.c_str(), expected, error)) << path << ": " << error;
+    ASSERT_EQ(expected.width, actual.width);
+    ASSERT_EQ(expected.height, actual.height);
+    const Difference d = compare(actual, expected);
+    std::printf("%s: mean %.3f, max %d, %d pixels off by %d or more\n", s.name, d.mean, d.max, d.big, big_difference);
+    const std::string actual_path = testing::TempDir() + s.name + "-actual.png";
+    if (d.mean > max_mean || d.big > max_big_pixels) write_png(actual, actual_path);
+    EXPECT_LE(d.mean, max_mean) << "actual picture in " << actual_path;
+    EXPECT_LE(d.big, max_big_pixels) << "actual picture in " << actual_path;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stretches, TapeStretches,
+    testing::Values(TapeStretch{"tape_ghost_beat_28", 28.0}, TapeStretch{"tape_ghost_beat_34", 34.0},
+                    TapeStretch{"tape_ghost_beat_39_5", 39.5}, TapeStretch{"tape_colour_lost_beat_345_2", 345.2},
+                    TapeStretch{"tape_tracking_lost_beat_348", 348.0}, TapeStretch{"tape_last_frame_beat_351_4", 351.4},
+                    TapeStretch{"tape_last_frame_beat_353_2", 353.2}, TapeStretch{"tape_snow_beat_356", 356.0},
+                    TapeStretch{"tape_snow_fading_beat_358", 358.0}, TapeStretch{"tape_stopped_beat_359", 359.0}),
+    [](const testing::TestParamInfo<TapeStretch>& info) { return std::string(info.param.name); });

@@ -24,6 +24,7 @@
 #include "core/beat_clock.hpp"
 #include "core/gl.hpp"
 #include "cues.hpp"
+#include "post/frame_image.hpp"
 #include "post/tape_pass.hpp"
 #include "scenes/ball.hpp"
 #include "scenes/landscape.hpp"
@@ -633,6 +634,29 @@ TEST(Soundtrack, CueTableMatchesWherePictureCuts) {
     const auto ball = [&](double b) { return drawn(Cue::ball, b); };
     const auto pulse = [](double b) { return flash_beat_for(beat_at(b)) > 0.0; };
     const auto ended = [](double b) { return rounded_beat(b) >= end_beat; };
+    // The tape pass over a plain captured frame: its colour, and whether anything shows at all.
+    const auto tape_over = [&](double b, float red, float green, float blue) {
+        glClearColor(red, green, blue, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+        run_tape_pass(h.assets, beat_at(b));
+        return read_back_buffer(0, 0, capture_width, capture_height);
+    };
+    const auto coloured = [&](double b) {
+        const RgbaImage picture = tape_over(b, 0.8f, 0.1f, 0.1f);
+        double red = 0.0, green = 0.0;
+        for (std::size_t i = 0; i < picture.pixels.size(); i += 4) {
+            red += picture.pixels[i];
+            green += picture.pixels[i + 1];
+        }
+        return red > 2.0 * green;
+    };
+    const auto lit = [&](double b) {
+        const RgbaImage picture = tape_over(b, 0.7f, 0.7f, 0.7f);
+        for (std::size_t i = 0; i < picture.pixels.size(); i += 4)
+            if (picture.pixels[i] > 0 || picture.pixels[i + 1] > 0 || picture.pixels[i + 2] > 0) return true;
+        return false;
+    };
     const auto distorted = [&](double b) {
         run_tape_pass(h.assets, beat_at(b));
         GLfloat value = -1.0f;
@@ -652,6 +676,7 @@ TEST(Soundtrack, CueTableMatchesWherePictureCuts) {
         {CueId::landscape_in, landscape, false, true},     {CueId::pulse_on, pulse, false, true},
         {CueId::ball_in, ball, false, true},               {CueId::ball_out, ball, true, false},
         {CueId::ball_out, pulse, false, true},             {CueId::pulse_off, pulse, true, false},
+        {CueId::tracking_lost, coloured, true, false},     {CueId::tape_dark, lit, true, false},
         {CueId::end, ended, false, true},
     };
     std::vector<bool> checked(std::size(cue_table), false);

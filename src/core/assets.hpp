@@ -16,6 +16,7 @@ struct TapePass {
     GLint uTex = -1;           // "tex"
     GLint uResolution = -1;    // "resolution"
     GLint uDistortion = -1;    // "distortion"
+    GLint uLogo = -1;          // "logo", where the program samples unit 1 (-1 where it does not)
 
     // The offscreen path (post/frame_targets.hpp); all 0 where the GL has no framebuffer objects.
     bool offscreen = false;    // framebuffer objects: a 1920x1080 window copied, any other via scene_fbo
