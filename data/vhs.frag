@@ -2,15 +2,14 @@
 // The captured frame as a worn VHS deck plays it back. Texture coordinates come from the
 // fragment position, so each screen pixel looks at the same pixel of the capture.
 // Affordable on software GL too: three texture fetches, three hashes and no branches per pixel
-// (software GL runs both sides of a branch, so the locking-on terms are simply scaled by d); the
-// tape's own stretches branch on the beat alone, which a GPU passes by outside them.
+// (software GL runs both sides of a branch, so the locking-on terms are simply scaled by d, and
+// the losing of the tracking at the end by the terms default.vert works out once a corner).
 uniform sampler2D tex;      // the captured frame
 uniform vec2 resolution;    // its size in pixels
 uniform float beat;         // drives every animation
 uniform float distortion;   // 1.0 while the deck is still locking on to the tape
-uniform sampler2D logo;     // the logo image: what else the tape holds of this show
-varying vec4 tape_ghost_and_loss;  // the tape's own stretches, from default.vert
-varying vec4 tape_end;
+varying vec4 tape_loss;     // losing the tracking at the end (default.vert): all 0 elsewhere
+varying float tape_stopped; // 1 once the deck has stopped
 
 // Value noise in [0, 1); inputs stay small so that 32-bit floats keep it well spread.
 float hash(vec2 p) {
@@ -30,14 +29,6 @@ vec3 fetch(vec2 p) {
     return texture2D(tex, p).rgb * (inside.x * inside.y);
 }
 
-// The logo as the tape recorded it elsewhere, centred and 0.6 of the picture wide, over black.
-vec3 recorded_logo(vec2 p) {
-    vec2 q = (p - vec2(0.2, 0.2333)) / vec2(0.6, 0.5333);
-    vec2 inside = step(vec2(0.0), q) * step(q, vec2(1.0));
-    vec4 c = texture2D(logo, q);
-    return c.rgb * (c.a * inside.x * inside.y);
-}
-
 const vec3 to_y = vec3(0.299, 0.587, 0.114);
 const vec3 to_i = vec3(0.596, -0.274, -0.322);
 const vec3 to_q = vec3(0.211, -0.523, 0.312);
@@ -50,31 +41,22 @@ void main() {
     float line_noise = hash(vec2(line, frame));
     float line_noise2 = fract(line_noise * 37.13);
 
-    // The tape's own stretches (default.vert): each term is exactly 0 outside its stretch.
-    float ghost = tape_ghost_and_loss.x;
-    float lost_on = tape_ghost_and_loss.y;
-    float lost = tape_ghost_and_loss.z;
-    float last_frame = tape_ghost_and_loss.w;
-    float snow = tape_end.x;
-
     // How badly the deck still tracks: 0 once locked; while locking on it steadies a little
     // as the beats pass; losing the tracking at the end it gets worse.
-    float d = distortion * (1.0 - 0.45 * clamp(beat / 20.0, 0.0, 1.0)) + lost;
-    // While locking on the picture jumps, now and then rolls through with its black blanking
-    // bar, tears far sideways at the top, swims in hue and at times loses its colour, as a
-    // colour killer does on a weak signal. Two random values, per half beat and per sixth of a
+    float d = distortion * (1.0 - 0.45 * clamp(beat / 20.0, 0.0, 1.0)) + tape_loss.y;
+    // While locking on (and losing the tracking) the picture jumps, now and then rolls through
+    // with its black blanking bar, tears far sideways at the top, swims in hue and at times
+    // loses its colour, as a colour killer does on a weak signal. Two random values, per half beat and per sixth of a
     // beat, give all of these their chances.
     float by_half = chance(floor(beat * 2.0));
     float by_kick = chance(floor(beat * 6.0) + 0.5);
-    float rolling = max(distortion, lost) * step(0.6, by_half);
+    float rolling = max(distortion, tape_loss.y) * step(0.6, by_half);
     float jump = step(0.75, by_kick) * (fract(by_kick * 9.7) - 0.5) * 0.12;
     float sy = fract(uv.y + rolling * fract(beat * 0.9) + d * (jump + (fract(frame * 0.6180339) - 0.5) * 0.004));
     float blanking = rolling * (1.0 - step(0.045, sy));
     float tear_y = 0.955 - d * (0.25 + 0.35 * fract(by_kick * 5.3));
     float tear_amount = 5.0 + d * 150.0 * fract(by_kick * 3.1);
-    // The colour killer: at random while locking on or losing the tracking, and for the whole
-    // first half beat of the loss.
-    float killer = max(max(distortion, lost_on) * step(0.7, fract(by_half * 7.31)), tape_end.w);
+    float killer = max(max(distortion, tape_loss.x) * step(0.7, fract(by_half * 7.31)), tape_loss.w);
     float saturation = 0.92 * (1.0 - killer);
     float hue = d * (fract(by_kick * 11.9) - 0.5) * 1.2;
 
@@ -101,19 +83,7 @@ void main() {
     vec3 later = fetch(vec2(sx - 9.0 * delay, sy));
     float y = dot(soft, to_y);
     vec3 smear = soft * 0.2 + late * 0.4 + later * 0.4;
-    vec2 iq = vec2(dot(smear, to_i), dot(smear, to_q));
-    // The other recording: the ghost on a weak signal, line by line, and pale; the last frame in
-    // place of the scene. Only in its stretches: the condition is the beat's, the same for every
-    // pixel, so a GPU passes the fetch by elsewhere.
-    if ((beat > 25.5 && beat < 44.5) || beat > 350.0) {
-        vec3 other = recorded_logo(vec2(sx, sy));
-        float y_other = dot(other, to_y);
-        vec2 iq_other = vec2(dot(other, to_i), dot(other, to_q));
-        float ghost_line = ghost * (0.6 + 0.8 * line_noise2);
-        y = mix(y, y_other, last_frame) + ghost_line * y_other;
-        iq = mix(iq, iq_other, last_frame) + ghost_line * 0.35 * iq_other;
-    }
-    iq *= saturation;
+    vec2 iq = vec2(dot(smear, to_i), dot(smear, to_q)) * saturation;
     iq += hue * vec2(-iq.y, iq.x);  // a small turn of the colour phase
 
     // Tape noise: grain stretched along the line as the luma bandwidth does, stronger in the
@@ -128,10 +98,9 @@ void main() {
     float dropout = d * step(0.993, line_noise2);
     y = mix(y, 0.55 + grain, dropout);
     iq *= 1.0 - dropout;
-    if (beat > 354.0) {
-        y = mix(y, 0.42 + 1.3 * grain + 0.1 * line_noise, snow);
-        iq *= 1.0 - snow;
-    }
+    // Snow: the picture gone, nothing but the tape's noise.
+    y = mix(y, 0.42 + 1.3 * grain + 0.1 * line_noise, tape_loss.z);
+    iq *= 1.0 - tape_loss.z;
 
     vec3 rgb = vec3(y + 0.956 * iq.x + 0.621 * iq.y,
                     y - 0.272 * iq.x - 0.647 * iq.y,
@@ -144,6 +113,6 @@ void main() {
     rgb *= 0.92 + 0.07 * scan + flicker + d * (line_noise - 0.5) * 0.05;
     vec2 q = uv - 0.5;
     float edge = dot(q, q);
-    rgb *= (1.0 - edge * edge * 2.4) * (1.0 - blanking) * (1.0 - tape_end.y) * (1.0 - tape_end.z);
+    rgb *= (1.0 - edge * edge * 2.4) * (1.0 - blanking) * (1.0 - tape_stopped);
     gl_FragColor = vec4(clamp(rgb, 0.0, 1.0), 1.0);
 }

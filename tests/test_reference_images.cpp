@@ -151,8 +151,8 @@ class TapeStretches : public testing::TestWithParam<TapeStretch> {};
 
 }  // namespace
 
-// The stretches that the tape itself draws: the ghost of the logo before the outline rises, and
-// the deck losing its tracking at the end, the last frame, the snow and the stop.
+// The stretches of the tape itself: the ghost of the logo before the outline rises, and at the
+// end the deck losing its tracking, the snow, the deck's blue screen and the black.
 TEST_P(TapeStretches, MatchTheStoredPicture) {
     Harness& h = started_intro();
     ASSERT_EQ(h.error, "");
@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
     Stretches, TapeStretches,
     testing::Values(TapeStretch{"tape_ghost_beat_28", 28.0}, TapeStretch{"tape_ghost_beat_34", 34.0},
                     TapeStretch{"tape_ghost_beat_39_5", 39.5}, TapeStretch{"tape_colour_lost_beat_345_2", 345.2},
-                    TapeStretch{"tape_tracking_lost_beat_348", 348.0}, TapeStretch{"tape_last_frame_beat_351_4", 351.4},
-                    TapeStretch{"tape_last_frame_beat_353_2", 353.2}, TapeStretch{"tape_snow_beat_356", 356.0},
-                    TapeStretch{"tape_snow_fading_beat_358", 358.0}, TapeStretch{"tape_stopped_beat_359", 359.0}),
+                    TapeStretch{"tape_tracking_lost_beat_348", 348.0}, TapeStretch{"tape_snow_rising_beat_352", 352.0},
+                    TapeStretch{"tape_snow_beat_354_2", 354.2}, TapeStretch{"tape_stop_beat_356", 356.0},
+                    TapeStretch{"tape_eject_beat_358", 358.0}, TapeStretch{"tape_dark_beat_359", 359.0}),
     [](const testing::TestParamInfo<TapeStretch>& info) { return std::string(info.param.name); });

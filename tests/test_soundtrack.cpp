@@ -624,6 +624,8 @@ TEST(Soundtrack, CueTableMatchesWherePictureCuts) {
     const auto tape_screen = [&](double b) { return drawn(Cue::tape_boot, b); };
     const auto title_cards = [&](double b) { return drawn(Cue::title_cards, b); };
     const auto logo_reveal = [&](double b) { return drawn(Cue::logo_reveal, b); };
+    const auto tape_ghost = [&](double b) { return drawn(Cue::tape_ghost, b); };
+    const auto tape_stop = [&](double b) { return drawn(Cue::tape_stop, b); };
     const auto flash = [](double b) {
         LoopState state = state_at(b);
         fade_flash(state.flash_screen, state.beat);
@@ -676,7 +678,8 @@ TEST(Soundtrack, CueTableMatchesWherePictureCuts) {
         {CueId::landscape_in, landscape, false, true},     {CueId::pulse_on, pulse, false, true},
         {CueId::ball_in, ball, false, true},               {CueId::ball_out, ball, true, false},
         {CueId::ball_out, pulse, false, true},             {CueId::pulse_off, pulse, true, false},
-        {CueId::tracking_lost, coloured, true, false},     {CueId::tape_dark, lit, true, false},
+        {CueId::logo_reveal_in, tape_ghost, false, true},  {CueId::tracking_lost, coloured, true, false},
+        {CueId::deck_stop, tape_stop, false, true},        {CueId::tape_dark, lit, true, false},
         {CueId::end, ended, false, true},
     };
     std::vector<bool> checked(std::size(cue_table), false);

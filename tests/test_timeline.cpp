@@ -48,9 +48,10 @@ TEST(Timeline, WindowsHoldUpToTheirEdgesAndNoFurther) {
 }
 
 TEST(Timeline, EveryCueHasARowAndTheScenesComeFirstInDrawingOrder) {
-    const Cue cues[] = {Cue::tape_boot,   Cue::play_legend,      Cue::title_cards, Cue::logo_reveal,
-                        Cue::flash,       Cue::landscape,        Cue::ball,        Cue::scroller_advance,
-                        Cue::pulse,       Cue::distortion,       Cue::sequence_end};
+    const Cue cues[] = {Cue::tape_boot, Cue::play_legend,      Cue::title_cards, Cue::tape_ghost,
+                        Cue::logo_reveal, Cue::flash,          Cue::landscape,   Cue::ball,
+                        Cue::tape_stop, Cue::scroller_advance, Cue::pulse,       Cue::distortion,
+                        Cue::sequence_end};
     for (Cue cue : cues) EXPECT_EQ(timeline_row(cue).cue, cue) << static_cast<int>(cue);
 
     std::string drawn;
@@ -61,7 +62,7 @@ TEST(Timeline, EveryCueHasARowAndTheScenesComeFirstInDrawingOrder) {
         EXPECT_FALSE(is_scene && rules_started) << row.name << " is drawn but listed among the rules";
         if (is_scene) drawn += std::string(drawn.empty() ? "" : " ") + row.name;
     }
-    EXPECT_EQ(drawn, "tape_boot play_legend title_cards logo_reveal flash landscape ball");
+    EXPECT_EQ(drawn, "tape_boot play_legend title_cards tape_ghost logo_reveal flash landscape ball tape_stop");
 }
 
 // Progress through a row runs from its first edge: on the raw beat for raw windows, over the
@@ -95,7 +96,8 @@ TEST(Timeline, FrameDrawsTheHoldingRowsInTheTablesOrder) {
         double beat;
         int rows;  // that hold and draw
     };
-    const Case cases[] = {{0.2, 1}, {4.0, 2}, {10.0, 2}, {40.0, 1}, {57.0, 1}, {57.3, 2}, {120.0, 1}, {240.0, 2}};
+    const Case cases[] = {{0.2, 1},   {4.0, 2},   {10.0, 2},  {30.0, 2},  {50.0, 1},
+                          {57.0, 1},  {57.3, 2},  {120.0, 1}, {240.0, 2}, {356.0, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.beat);
         LoopState state = state_at(c.beat);

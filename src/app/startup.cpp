@@ -31,6 +31,7 @@
 #include "post/frame_targets.hpp"
 #include "post/tape_pass.hpp"
 #include "scenes/tape_boot.hpp"
+#include "scenes/tape_stop.hpp"
 #include "text/scroller.hpp"
 #include "text/text_image.hpp"
 
@@ -136,6 +137,8 @@ void hold_picture_sized(AppContext& app) {
 // Every text the frames show, imaged once.
 std::string image_texts(Assets& assets) {
     if (std::string error = image_tape_texts(assets.font_vcr, assets.text); !error.empty())
+        return failure("data/vcr.ttf", error);
+    if (std::string error = image_tape_stop_texts(assets.font_vcr, assets.text); !error.empty())
         return failure("data/vcr.ttf", error);
     if (std::string error = image_messages(assets.font, scroll_text, assets.text.lower); !error.empty())
         return failure("data/rocketrinder.ttf", error);
@@ -300,10 +303,16 @@ std::string load_and_start(AppContext& app, LoopState& state, Assets& assets, co
 
     // The logo, left bound: the first frame's untextured drawing is modulated by its corner texel.
     // SDL_image decodes the whole picture here; a cut-off or damaged PNG fails in libpng.
+    // Its opaque copy over black, for the ghost before the outline rises, from the same decoding;
+    // the logo is bound again after it.
     held = hold_stderr();
-    assets.logo_tex = loadImage("data/zunologo.png", reason);
+    RgbaImage logo_image;
+    assets.logo_tex = loadImage("data/zunologo.png", reason, &logo_image);
     release_stderr(held);
     if (assets.logo_tex.texture == 0) return one_line(reason);  // it names the file
+    assets.logo_ghost_tex = upload_texture(on_black(logo_image), "data/zunologo.png", reason);
+    if (assets.logo_ghost_tex.texture == 0) return one_line(reason);
+    glBindTexture(GL_TEXTURE_2D, assets.logo_tex.texture);
 
     // The tape-effect program.
     if (std::string error = build_tape_program(assets.pass); !error.empty()) return error;

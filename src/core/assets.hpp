@@ -16,7 +16,6 @@ struct TapePass {
     GLint uTex = -1;           // "tex"
     GLint uResolution = -1;    // "resolution"
     GLint uDistortion = -1;    // "distortion"
-    GLint uLogo = -1;          // "logo", where the program samples unit 1 (-1 where it does not)
 
     // The offscreen path (post/frame_targets.hpp); all 0 where the GL has no framebuffer objects.
     bool offscreen = false;    // framebuffer objects: a 1920x1080 window copied, any other via scene_fbo
@@ -41,6 +40,7 @@ struct TextImages {
     std::array<RgbaImage, 11> tape_status;  // boxed, the status line of rounded beats 0..10
     RgbaImage play_legend;                  // boxed "PLAY >"
     std::array<RgbaImage, 2> title_cards;   // boxed, in drawing order
+    std::array<RgbaImage, 2> tape_stop;     // boxed, the stopped deck's status lines
     MessageImages lower;                    // see-through, the lower scroller's messages
     MessageImages upper;                    // see-through, the upper scroller's messages
 };
@@ -50,5 +50,6 @@ struct Assets {
     TTF_Font* font_vcr = nullptr;  // tape screen: "data/vcr.ttf" at 64
     TextImages text;
     TextureInfo logo_tex;          // "data/zunologo.png"
+    TextureInfo logo_ghost_tex;    // the same over black, opaque (on_black): the tape's older recording
     TapePass pass;
 };

@@ -29,10 +29,12 @@ enum class Cue {
     tape_boot,         // blue tape screen with its status line
     play_legend,       // "PLAY >" on the tape screen
     title_cards,       // the two cards
+    tape_ghost,        // a ghost of the logo from an earlier recording, before the outline rises
     logo_reveal,       // the outline rising and turning upright
     flash,             // the white flash; its alpha falls 0.1 per frame
     landscape,         // floor, sky, mountains, scrollers, logo; scrollers move on to their next message
     ball,              // the checkered ball
+    tape_stop,         // the deck stopped: its blue screen, "STOP", then "EJECT"
     scroller_advance,  // both scroller offsets move 5 pixels per frame
     pulse,             // flash_beat follows the beat: floor and outline pulse
     distortion,        // the tape pass's distortion uniform is 1
@@ -66,10 +68,12 @@ using DrawRow = void (*)(const SceneFrame&);
 void draw_tape_screen(const SceneFrame& frame);
 void draw_play_legend(const SceneFrame& frame);
 void draw_title_cards(const SceneFrame& frame);
+void draw_tape_ghost(const SceneFrame& frame);
 void draw_logo_reveal(const SceneFrame& frame);
 void draw_flash(const SceneFrame& frame);
 void draw_landscape(const SceneFrame& frame);
 void draw_ball(const SceneFrame& frame);
+void draw_tape_stop(const SceneFrame& frame);
 
 struct TimelineRow {
     Cue cue;
@@ -90,6 +94,8 @@ inline constexpr TimelineRow timeline[] = {
      "\"PLAY >\" at the top of the tape screen"},
     {Cue::title_cards, "title_cards", {BeatScale::rounded, 10, 25}, draw_title_cards, {},
      "two title cards, over the tape screen at 10"},
+    {Cue::tape_ghost, "tape_ghost", {BeatScale::raw, 25.5, 44.5, false}, draw_tape_ghost, {},
+     "ghost of the logo on the tape, under the rising outline"},
     {Cue::logo_reveal, "logo_reveal", {BeatScale::rounded, 26, 56}, draw_logo_reveal, {},
      "logo outline rising and turning upright"},
     {Cue::flash, "flash", {BeatScale::rounded, 57, 58}, draw_flash, {.blend = true},
@@ -97,6 +103,8 @@ inline constexpr TimelineRow timeline[] = {
     {Cue::landscape, "landscape", {BeatScale::raw, 57.2, beyond_the_end}, draw_landscape, {.alpha_test = true},
      "floor, sky, mountains, scrollers and logo, to the end"},
     {Cue::ball, "ball", {BeatScale::raw, 217.0, 280.0, false}, draw_ball, {}, "checkered ball bouncing across"},
+    {Cue::tape_stop, "tape_stop", {BeatScale::raw, 355.0, beyond_the_end}, draw_tape_stop, {},
+     "the deck's blue screen over everything: \"STOP\", then \"EJECT\""},
     {Cue::scroller_advance, "scroller_advance", {BeatScale::rounded, 58, beyond_the_end}, nullptr, {},
      "scroller offsets advance 5 pixels per frame"},
     {Cue::pulse, "pulse", {BeatScale::raw, 88.0, 217.0}, nullptr, {}, "floor and logo outline pulse on every beat"},

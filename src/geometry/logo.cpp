@@ -83,7 +83,7 @@ bool load_rgba_image(const char* path, RgbaImage& out, std::string& error, int m
     }
 }
 
-TextureInfo loadImage(const char* image, std::string& error) {
+TextureInfo loadImage(const char* image, std::string& error, RgbaImage* decoded) {
     GLint max_side = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_side);
     RgbaImage rgba;
@@ -91,6 +91,22 @@ TextureInfo loadImage(const char* image, std::string& error) {
         error = std::string(image) + ": " + error;
         return {};
     }
+    TextureInfo info = upload_texture(rgba, image, error);
+    if (decoded != nullptr && info.texture != 0) *decoded = std::move(rgba);
+    return info;
+}
+
+RgbaImage on_black(const RgbaImage& image) {
+    RgbaImage out = image;
+    for (std::size_t i = 0; i + 3 < out.pixels.size(); i += 4) {
+        const unsigned alpha = out.pixels[i + 3];
+        for (std::size_t c = 0; c < 3; ++c) out.pixels[i + c] = static_cast<std::uint8_t>((out.pixels[i + c] * alpha + 127) / 255);
+        out.pixels[i + 3] = 255;
+    }
+    return out;
+}
+
+TextureInfo upload_texture(const RgbaImage& rgba, const char* image, std::string& error) {
     TextureInfo info;
     glGenTextures(1, &info.texture);
     glBindTexture(GL_TEXTURE_2D, info.texture);

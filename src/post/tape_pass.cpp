@@ -67,7 +67,6 @@ std::string build_tape_program(TapePass& pass) {
     pass.uTex = glGetUniformLocation(pass.program_ref, "tex");
     pass.uResolution = glGetUniformLocation(pass.program_ref, "resolution");
     pass.uDistortion = glGetUniformLocation(pass.program_ref, "distortion");
-    pass.uLogo = glGetUniformLocation(pass.program_ref, "logo");
     return {};
 }
 
@@ -116,7 +115,6 @@ void set_tape_uniforms(const TapePass& pass, const BeatState& beat) {
     glUniform1i(pass.uTex, 0);
     glUniform2f(pass.uResolution, static_cast<GLfloat>(capture_width), static_cast<GLfloat>(capture_height));
     glUniform1f(pass.uDistortion, cue_holds(Cue::distortion, beat) ? 1.0f : 0.0f);
-    if (pass.uLogo >= 0) glUniform1i(pass.uLogo, 1);
 }
 
 void draw_screen_quad() {
