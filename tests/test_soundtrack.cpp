@@ -162,6 +162,42 @@ TEST(Soundtrack, DecodesToAtLeast216SecondsEndingSilentWithHeadroom) {
     EXPECT_GT(level(90 * beat_seconds, 216 * beat_seconds), level(1 * beat_seconds, 25 * beat_seconds) + 6.0);
 }
 
+// The music ends with the picture: while snow takes the picture the tape slows to a standstill,
+// speed and pitch falling together, and it lands on the deck's blue STOP screen; nothing is heard
+// after it, where the picture shows the stopped deck and then black.
+TEST(Soundtrack, TheTapeStopsWithTheDeck) {
+    const Track& t = track();
+    ASSERT_EQ(t.error, "");
+    const double stop = cue(CueId::deck_stop);
+    auto samples_in = [&](double from_beat, double to_beat) {
+        const long a = std::lround(from_beat * beat_seconds * rate);
+        const long b = std::min(t.frames(), std::lround(to_beat * beat_seconds * rate));
+        return std::pair{a, b};
+    };
+    auto level = [&](double from_beat, double to_beat) {
+        const auto [a, b] = samples_in(from_beat, to_beat);
+        double sum = 0.0;
+        for (long i = 2 * a; i < 2 * b; ++i) sum += static_cast<double>(t.samples[i]) * t.samples[i];
+        return 10.0 * std::log10(sum / (2.0 * (b - a)) / (32768.0 * 32768.0) + 1e-12);
+    };
+    // How often the mid signal changes sign, per second: its pitch, roughly, hiss included.
+    auto crossings = [&](double from_beat, double to_beat) {
+        const auto [a, b] = samples_in(from_beat, to_beat);
+        long count = 0;
+        int previous = 0;
+        for (long i = a; i < b; ++i) {
+            const int mid = t.samples[2 * i] + t.samples[2 * i + 1];
+            if (mid != 0 && previous != 0 && (mid > 0) != (previous > 0)) ++count;
+            if (mid != 0) previous = mid;
+        }
+        return static_cast<double>(count) / ((b - a) / static_cast<double>(rate));
+    };
+    EXPECT_GT(level(stop - 2.0, stop - 1.0), -45.0) << "the tape is heard as it slows";
+    EXPECT_LT(level(stop + 0.05, 360.0), -80.0) << "nothing after the stop";
+    const double running = crossings(stop - 2.0, stop - 1.6), stopping = crossings(stop - 0.4, stop - 0.05);
+    EXPECT_LT(stopping, 0.5 * running) << "zero crossings a second: " << running << " then " << stopping;
+}
+
 TEST(Soundtrack, OnsetAutocorrelationPeaksAtOneBeat) {
     const Track& t = track();
     ASSERT_EQ(t.error, "");

@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "cues.hpp"
 #include "score.hpp"
 #include "synth.hpp"
 
@@ -19,6 +20,7 @@ namespace {
 constexpr double kick_level = 0.68, drums_level = 0.75, bass_level = 0.3, arp_level = 0.26, pad_level = 0.2,
                  lead_level = 0.6, bells_level = 0.5, fx_level = 0.6, hits_level = 1.0;
 constexpr double hits_drive = 2.5;  // soft clipping of the hits bus
+constexpr double snow_level = 0.08;  // the tape's hiss at the end, when snow has taken the picture
 constexpr double master_gain = 0.8;
 constexpr double air_gain = 0.4;  // +3 dB above 9 kHz
 constexpr double compressor_threshold_db = -18.0, compressor_makeup_db = 1.5;
@@ -75,8 +77,9 @@ Bus mix(Stems& s) {
     mono_below(master, 150.0);
     add_air(master, 9000.0, air_gain);
 
-    // The tape runs out: everything is gone well before beat 360.
-    Curve fade = make_curve({{0, master_gain}, {348, master_gain}, {358, 0.0}}, false);
+    // The tape runs out: fading from the last chord on as the picture loses its tracking, until
+    // the deck stops (the tape stop, below).
+    Curve fade = make_curve({{0, master_gain}, {348, master_gain}, {cue(CueId::deck_stop), 0.35 * master_gain}}, false);
     for (float& g : fade) g = g * g / static_cast<float>(master_gain);
     apply_gain(master, fade);
     const double squeeze = compress(master, compressor_threshold_db, 2.0, 0.01, 0.15, compressor_makeup_db);
@@ -90,6 +93,14 @@ Bus mix(Stems& s) {
     mono_below(s.hits, 150.0);
     saturate(s.hits, hits_drive);
     mix_into(master, s.hits, hits_level);
+    // The snow as the deck loses its tracking, the tape's hiss rising with the picture's from
+    // beat 350, past the outro's fade: by 354.5 as loud as what is left of the music.
+    const double lost = cue(CueId::tracking_lost), stop = cue(CueId::deck_stop);
+    add_hiss(master, make_curve({{0, 0.0}, {lost, 0.0}, {350, 0.004}, {354.5, snow_level}, {stop, snow_level}}, false));
+    // The deck stops with the picture: two beats of the tape slowing to a standstill, landing on
+    // its blue STOP screen; nothing is heard after it.
+    const auto stopped = static_cast<long>(stop * beat_samples);
+    tape_stop(master, stopped - 2 * beat_samples, stopped);
     return master;
 }
 

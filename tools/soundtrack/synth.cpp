@@ -620,6 +620,26 @@ void apply_gain(Bus& bus, const Curve& gain) {
     }
 }
 
+void tape_stop(Bus& bus, long start, long end) {
+    const std::vector<float> left(bus.left.begin() + start, bus.left.begin() + end);
+    const std::vector<float> right(bus.right.begin() + start, bus.right.begin() + end);
+    const double length = static_cast<double>(end - start);
+    double read = 0.0;  // where the slowing tape is, in samples after start
+    for (long i = start; i < end; ++i) {
+        const double left_over = 1.0 - static_cast<double>(i - start) / length;
+        const auto k = static_cast<std::size_t>(read);
+        const double t = read - static_cast<double>(k);
+        const std::size_t k1 = std::min(k + 1, left.size() - 1);
+        // The level sinks with the speed as the heads lose the signal.
+        const double level = std::sqrt(left_over);
+        bus.left[i] = static_cast<float>(level * (left[k] + t * (left[k1] - left[k])));
+        bus.right[i] = static_cast<float>(level * (right[k] + t * (right[k1] - right[k])));
+        read += left_over * left_over;
+    }
+    std::fill(bus.left.begin() + end, bus.left.end(), 0.0f);
+    std::fill(bus.right.begin() + end, bus.right.end(), 0.0f);
+}
+
 void saturate(Bus& bus, double drive) {
     for (long i = 0; i < song_samples; ++i) {
         bus.left[i] = static_cast<float>(std::tanh(drive * bus.left[i]) / drive);

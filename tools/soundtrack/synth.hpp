@@ -83,6 +83,9 @@ void reverb(const Bus& in, Bus& out, double feedback, double damping, double wet
 Curve duck_curve(const std::vector<long>& kicks, double depth, double recovery_seconds);
 void apply_duck(Bus& bus, const Curve& duck, double amount);
 void apply_gain(Bus& bus, const Curve& gain);
+// The tape slowing to a standstill between samples `start` and `end`, as a deck stopped in play
+// does: speed and pitch fall together, its speed down as a square from 1 to 0; nothing after it.
+void tape_stop(Bus& bus, long start, long end);
 // Soft clipping: tanh(drive x) / drive, so small signals pass unchanged and peaks are rounded off.
 void saturate(Bus& bus, double drive);
 void highpass(Bus& bus, double cutoff);
