@@ -71,6 +71,29 @@ Difference compare(const RgbaImage& a, const RgbaImage& b) {
     return d;
 }
 
+// Compares `actual` with the stored picture `name`, within the tolerance above; with
+// ZUNO_WRITE_REFERENCES set, stores it there instead and skips the comparison.
+void holds_stored_picture(const char* name, const RgbaImage& actual) {
+    if (const char* dir = std::getenv("ZUNO_WRITE_REFERENCES")) {
+        const std::string path = std::string(dir) + "/" + name + ".png";
+        ASSERT_EQ(write_png(actual, path), "") << path;
+        GTEST_SKIP() << "wrote " << path;
+    }
+    const std::string path = std::string(ZUNO_SOURCE_DIR) + "/tests/reference/" + name + ".png";
+    RgbaImage expected;
+    std::string error;
+    ASSERT_TRUE(load_rgba_image(path.c_str(), expected, error)) << path << ": " << error;
+    ASSERT_EQ(expected.width, actual.width);
+    ASSERT_EQ(expected.height, actual.height);
+
+    const Difference d = compare(actual, expected);
+    std::printf("%s: mean %.3f, max %d, %d pixels off by %d or more\n", name, d.mean, d.max, d.big, big_difference);
+    const std::string actual_path = testing::TempDir() + name + "-actual.png";
+    if (d.mean > max_mean || d.big > max_big_pixels) write_png(actual, actual_path);
+    EXPECT_LE(d.mean, max_mean) << "actual picture in " << actual_path;
+    EXPECT_LE(d.big, max_big_pixels) << "actual picture in " << actual_path;
+}
+
 struct Frame {
     const char* name;
     double beat;
@@ -108,25 +131,7 @@ TEST_P(ReferenceImages, MatchesTheStoredPicture) {
     const Frame& f = GetParam();
     const RgbaImage actual = shrunk(render(h, f));
 
-    if (const char* dir = std::getenv("ZUNO_WRITE_REFERENCES")) {
-        const std::string path = std::string(dir) + "/" + f.name + ".png";
-        ASSERT_EQ(write_png(actual, path), "") << path;
-        GTEST_SKIP() << "wrote " << path;
-    }
-
-    const std::string path = std::string(ZUNO_SOURCE_DIR) + "/tests/reference/" + f.name + ".png";
-    RgbaImage expected;
-    std::string error;
-    ASSERT_TRUE(load_rgba_image(path.c_str(), expected, error)) << path << ": " << error;
-    ASSERT_EQ(expected.width, actual.width);
-    ASSERT_EQ(expected.height, actual.height);
-
-    const Difference d = compare(actual, expected);
-    std::printf("%s: mean %.3f, max %d, %d pixels off by %d or more\n", f.name, d.mean, d.max, d.big, big_difference);
-    const std::string actual_path = testing::TempDir() + f.name + "-actual.png";
-    if (d.mean > max_mean || d.big > max_big_pixels) write_png(actual, actual_path);
-    EXPECT_LE(d.mean, max_mean) << "actual picture in " << actual_path;
-    EXPECT_LE(d.big, max_big_pixels) << "actual picture in " << actual_path;
+    holds_stored_picture(f.name, actual);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -164,23 +169,7 @@ TEST_P(TapeStretches, MatchTheStoredPicture) {
     ASSERT_EQ(run_frame(state, h.assets, ticks, {}), FrameOutcome::running);
     const RgbaImage actual = shrunk(read_back_buffer());
 
-    if (const char* dir = std::getenv("ZUNO_WRITE_REFERENCES")) {
-        const std::string path = std::string(dir) + "/" + s.name + ".png";
-        ASSERT_EQ(write_png(actual, path), "") << path;
-        GTEST_SKIP() << "wrote " << path;
-    }
-    const std::string path = std::string(ZUNO_SOURCE_DIR) + "/tests/reference/" + s.name + ".png";
-    RgbaImage expected;
-    std::string error;
-    ASSERT_TRUE(load_rgba_image(path.c_str(), expected, error)) << path << ": " << error;
-    ASSERT_EQ(expected.width, actual.width);
-    ASSERT_EQ(expected.height, actual.height);
-    const Difference d = compare(actual, expected);
-    std::printf("%s: mean %.3f, max %d, %d pixels off by %d or more\n", s.name, d.mean, d.max, d.big, big_difference);
-    const std::string actual_path = testing::TempDir() + s.name + "-actual.png";
-    if (d.mean > max_mean || d.big > max_big_pixels) write_png(actual, actual_path);
-    EXPECT_LE(d.mean, max_mean) << "actual picture in " << actual_path;
-    EXPECT_LE(d.big, max_big_pixels) << "actual picture in " << actual_path;
+    holds_stored_picture(s.name, actual);
 }
 
 INSTANTIATE_TEST_SUITE_P(
