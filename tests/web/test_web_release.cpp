@@ -256,19 +256,23 @@ struct StillCase {
 // With the page's clock standing still at a beat, its first frame is the frame zuno-capture
 // makes at that beat: the same counters, stepped as a 60 fps run. Both render in software
 // (SwiftShader, llvmpipe), which round a little differently; a scene element missing, moved or
-// discoloured shows in a block's mean (see compare for what the bounds were measured on).
+// discoloured shows in a block's mean (see compare for what the bounds were measured on). While
+// the deck loses its tracking (beats 345 to 355) the tape's line shifts are stronger than those
+// bounds allow for the two renderers' rounding, so no case falls there.
 TEST_F(WebRelease, FirstFrameMatchesTheCaptureStillInEveryScene) {
     const StillCase cases[] = {
         {0.2, "the tape screen's LOAD"},
         {5.0, "the tape screen tracking, with PLAY"},
         {17.0, "the title cards while the deck locks on"},
+        {30.0, "the ghost of the logo before the outline rises"},
         {40.0, "the logo rising"},
         {57.0, "the white flash"},
         {90.6, "the landscape at a floor pulse, both scrollers"},
         {150.3, "the landscape between pulses"},
         {240.0, "the ball"},
         {300.2, "the second pulse"},
-        {350.0, "the landscape near the end"},
+        {344.0, "the landscape near the end, just before the deck loses its tracking"},
+        {356.0, "the stopped deck's blue screen"},
     };
     Browser& b = session().browser;
     freeze_clock(1);
