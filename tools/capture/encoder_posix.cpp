@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -235,13 +236,41 @@ bool start_encoder(Encoder& encoder, const std::vector<std::string>& args, const
     return true;
 }
 
+namespace {
+
+// write(), where a reader that has gone gives EPIPE and no SIGPIPE, whatever the process does with
+// that signal: the signal a pipe write raises goes to the writing thread, so it is blocked here for
+// the call and, when the write raised it, taken off the thread before the mask is restored.
+ssize_t write_without_sigpipe(int fd, const void* data, std::size_t size) {
+    sigset_t pipe_signal, before;
+    sigemptyset(&pipe_signal);
+    sigaddset(&pipe_signal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe_signal, &before);
+    sigset_t pending;
+    sigemptyset(&pending);
+    sigpending(&pending);
+    const bool already_pending = sigismember(&pending, SIGPIPE) == 1;
+    const ssize_t n = ::write(fd, data, size);
+    const int error = errno;
+    if (n < 0 && error == EPIPE && !already_pending) {
+        const timespec now{0, 0};
+        while (sigtimedwait(&pipe_signal, nullptr, &now) < 0 && errno == EINTR) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    errno = error;
+    return n;
+}
+
+}  // namespace
+
 EncoderWait write_to_encoder(Encoder& encoder, const std::uint8_t* data, std::size_t size, int timeout_ms) {
     Clock::time_point last_progress = Clock::now();
     wait_on(-1, encoder, 0);
     while (size > 0) {
         if (quit_requested()) return EncoderWait::interrupted;
         if (encoder.input < 0) return EncoderWait::stopped;
-        const ssize_t n = ::write(encoder.input, data, size);
+        const ssize_t n = write_without_sigpipe(encoder.input, data, size);
         if (n > 0) {
             data += n;
             size -= static_cast<std::size_t>(n);
