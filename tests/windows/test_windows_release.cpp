@@ -253,7 +253,12 @@ TEST_F(WindowsRelease, ZipSpeaksToAViewerOfThisRelease) {
 // the launcher's console is gone at once, leaving the intro running.
 TEST_F(WindowsRelease, LauncherStartsTheIntroInAWindow) {
     RunningIntro launcher = run(ZUNO_WINE, {"cmd", "/c", "zuno-vesk-12-window.bat"}, release);
-    ASSERT_TRUE(wait_for_window(title, 120000)) << "no window appeared";
+    if (!wait_for_window(title, 120000)) {
+        // What the launcher and wine said, for whoever looks into it.
+        const IntroExit launched = wait_intro(launcher, 10000);
+        FAIL() << "no window appeared; the launcher " << (launched.timed_out ? "was still running" : "ended")
+               << " with status " << launched.status << ", stdout: " << launched.out << " stderr: " << launched.err;
+    }
     WindowShot window = grab_window(title, false);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while ((window.width != 1280 || window.height != 720) && std::chrono::steady_clock::now() < deadline) {
