@@ -164,23 +164,30 @@ void finish_tape_frame(const Assets& assets, const BeatState& beat, PixelSize wi
     }
     const bool direct = window.width == capture_width && window.height == capture_height;
     const GLuint pass_target = direct ? 0 : pass.output_fbo;
-    if (!scenes_in_window(pass, window)) {
-        // The picture turned back the right way up, by way of the buffer the pass draws into
-        // next (which the pass clears first): a blit there, then the copy below back into
-        // immediate_tex. Both copy pixel for pixel; no buffer is needed beyond those the pass has
-        // anyway.
+    if (scenes_in_window(pass, window) || scenes_upside_down) {
+        if (!scenes_in_window(pass, window)) {
+            // The picture turned back the right way up, by way of the buffer the pass draws into
+            // next (which the pass clears first): a blit there, then the copy below back into
+            // immediate_tex. Both copy pixel for pixel; no buffer is needed beyond those the pass
+            // has anyway.
+            turn_projection(false);
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, pass.scene_fbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, pass_target);
+            glBlitFramebuffer(0, 0, capture_width, capture_height, 0, capture_height, capture_width, 0,
+                              GL_COLOR_BUFFER_BIT, GL_NEAREST);
+            glBindFramebuffer(GL_FRAMEBUFFER, pass_target);
+        }
+        // The frame, in the window (drawn there by the scenes, or turned back into it) or in the
+        // output target, copied into immediate_tex without leaving the GL.
+        if (direct) glReadBuffer(GL_BACK);
+        glBindTexture(GL_TEXTURE_2D, pass.immediate_tex);
+        glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, capture_width, capture_height);
+    } else {
+        // Drawn the right way up (the browser), the scene target's colour is immediate_tex
+        // already: the pass reads it as it is, and draws where the picture goes.
         turn_projection(false);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, pass.scene_fbo);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, pass_target);
-        glBlitFramebuffer(0, 0, capture_width, capture_height, 0, scenes_upside_down ? capture_height : 0,
-                          capture_width, scenes_upside_down ? 0 : capture_height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         glBindFramebuffer(GL_FRAMEBUFFER, pass_target);
     }
-    // The frame, in the window (drawn there by the scenes, or turned back into it) or in the
-    // output target, copied into immediate_tex without leaving the GL.
-    if (direct) glReadBuffer(GL_BACK);
-    glBindTexture(GL_TEXTURE_2D, pass.immediate_tex);
-    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, capture_width, capture_height);
     draw_tape_quad(assets, beat);
     if (direct) return;
 

@@ -140,6 +140,7 @@ std::string start_browser(Browser& browser, const std::string& profile_dir, cons
         browser.session = attached.at("sessionId").get<std::string>();
         send_command(browser, "Page.enable");
         send_command(browser, "Runtime.enable");
+        send_command(browser, "Log.enable");  // the browser's own messages: WebGL's errors among them
         send_command(browser, "Emulation.setDeviceMetricsOverride",
                      {{"width", 1920}, {"height", 1080}, {"deviceScaleFactor", 1}, {"mobile", false}});
     } catch (const std::exception& e) {
@@ -232,6 +233,19 @@ std::vector<std::string> console_lines(Browser& browser) {
                                                                        : arg.value("description", "");
         }
         lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> browser_messages(Browser& browser) {
+    while (std::optional<Json> more = read_message(browser, Clock::now())) {
+        if (!more->contains("id")) browser.events.push_back(std::move(*more));
+    }
+    std::vector<std::string> lines;
+    for (const Json& event : browser.events) {
+        if (event.value("method", "") != "Log.entryAdded") continue;
+        const Json& entry = event["params"]["entry"];
+        lines.push_back(entry.value("level", "") + " " + entry.value("source", "") + ": " + entry.value("text", ""));
     }
     return lines;
 }

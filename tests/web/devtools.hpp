@@ -51,6 +51,10 @@ std::string describe_page(Browser& browser);
 // The text of every console message the page has written so far (console.log, console.error).
 std::vector<std::string> console_lines(Browser& browser);
 
+// The browser's own messages for the page since the case began ("LEVEL SOURCE: TEXT"), WebGL's
+// errors and warnings among them.
+std::vector<std::string> browser_messages(Browser& browser);
+
 // A key press and release as the keyboard sends it: `key` as in KeyboardEvent.key, `code` as in
 // KeyboardEvent.code, `key_code` the Windows virtual-key code, `text` what it types (if anything).
 void press_key(Browser& browser, const std::string& key, const std::string& code, int key_code,

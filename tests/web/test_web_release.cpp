@@ -248,6 +248,17 @@ TEST_F(WebRelease, HoldsPageProgramDataAndLicences) {
     }
 }
 
+// Chromium reports what the GL does wrong on the console as the browser's own messages (up to 256
+// of them, then "WebGL: too many errors"): a frame path that leans on a call WebGL refuses shows here
+// long before it shows in a picture.
+void expect_no_webgl_complaints(Browser& b) {
+    for (const std::string& line : browser_messages(b)) {
+        EXPECT_EQ(line.find("WebGL"), std::string::npos) << line;
+        EXPECT_EQ(line.find("GL_INVALID"), std::string::npos) << line;
+        EXPECT_EQ(line.find("GL ERROR"), std::string::npos) << line;
+    }
+}
+
 struct StillCase {
     double beat;
     const char* what;
@@ -315,6 +326,7 @@ TEST_F(WebRelease, FirstFrameMatchesTheCaptureStillInEveryScene) {
                     beat_text, c.what, d.mean, d.worst_block, d.worst_x, d.worst_y, d.worst_without_line, d.line_x,
                     d.line_y);
     }
+    expect_no_webgl_complaints(b);
 }
 
 // Started with a key, as the page offers; Space taps the beat, S jumps the picture four seconds
@@ -354,6 +366,7 @@ TEST_F(WebRelease, KeysTapJumpAndEndWithTheFarewellOnTheConsole) {
     EXPECT_LT(first, 200.0);
     EXPECT_GE(second - first, 4000.0 / 600.0);
     EXPECT_LT(second - first, 100.0);
+    expect_no_webgl_complaints(b);
 }
 
 // The last beat ends the run by itself, with nothing on the console but the page's own end.
@@ -363,6 +376,7 @@ TEST_F(WebRelease, LastBeatEndsTheRunSilently) {
     ASSERT_TRUE(wait_until(b, "['ended', 'error'].includes(document.body.dataset.state)", load_timeout_ms)) << describe_page(b);
     EXPECT_EQ(state(), "ended") << message();
     for (const std::string& line : console_lines(b)) EXPECT_NE(line, zuno_end_caption);
+    expect_no_webgl_complaints(b);
 }
 
 // ?start takes what --start takes; anything else is refused with the program's own line.
