@@ -13,7 +13,8 @@ execute_process(COMMAND ${configure} OUTPUT_QUIET RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "configuring the sanitized build failed")
 endif()
-execute_process(COMMAND ${CMAKE_COMMAND} --build ${BINARY_DIR} -j2 --target zuno-vesk-12 zuno-capture zuno-keep-libraries
+cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${BINARY_DIR} -j${cores} --target zuno-vesk-12 zuno-capture zuno-keep-libraries
                 RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "building the sanitized intro and capture failed")
