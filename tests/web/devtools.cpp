@@ -218,13 +218,21 @@ std::string describe_page(Browser& browser) {
     return text + "\n(the browser's own output: " + browser.log_path + ")";
 }
 
-std::vector<std::string> console_lines(Browser& browser) {
-    // Whatever has arrived since the last command, then every console event in order.
+namespace {
+
+// Every event of the case so far, in order, with whatever has arrived since the last command.
+const std::vector<Json>& events_so_far(Browser& browser) {
     while (std::optional<Json> more = read_message(browser, Clock::now())) {
         if (!more->contains("id")) browser.events.push_back(std::move(*more));
     }
+    return browser.events;
+}
+
+}  // namespace
+
+std::vector<std::string> console_lines(Browser& browser) {
     std::vector<std::string> lines;
-    for (const Json& event : browser.events) {
+    for (const Json& event : events_so_far(browser)) {
         if (event.value("method", "") != "Runtime.consoleAPICalled") continue;
         std::string line;
         for (const Json& arg : event["params"]["args"]) {
@@ -238,11 +246,8 @@ std::vector<std::string> console_lines(Browser& browser) {
 }
 
 std::vector<std::string> browser_messages(Browser& browser) {
-    while (std::optional<Json> more = read_message(browser, Clock::now())) {
-        if (!more->contains("id")) browser.events.push_back(std::move(*more));
-    }
     std::vector<std::string> lines;
-    for (const Json& event : browser.events) {
+    for (const Json& event : events_so_far(browser)) {
         if (event.value("method", "") != "Log.entryAdded") continue;
         const Json& entry = event["params"]["entry"];
         lines.push_back(entry.value("level", "") + " " + entry.value("source", "") + ": " + entry.value("text", ""));
