@@ -1,26 +1,40 @@
 // Preloaded into the real intro by the pacing test: for every frame shown, one line in the file
-// named by ZUNO_FRAME_TIMES, "START_NS SHOWN_NS" on the monotonic clock. A frame starts when the
-// loop first reads its events after the last swap (or at its first read), and is shown when its
-// buffer swap returns.
+// named by ZUNO_FRAME_TIMES, "START_NS SHOWN_NS" on SDL's performance counter. A frame starts
+// where the loop last read that counter before it first reads its events after the last swap
+// (the pacer's own reading as it lets the frame start; the first frame: its first event read),
+// and is shown when its buffer swap returns. Read on the intro's clock, the starts do not move
+// when the machine is busy between the pacer's reading and the events.
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <SDL.h>
 
 namespace {
 
-long long monotonic_ns() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+using Counter = Uint64 (*)();
+
+Counter real_counter() {
+    static const Counter real = reinterpret_cast<Counter>(dlsym(RTLD_NEXT, "SDL_GetPerformanceCounter"));
+    return real;
 }
 
-long long frame_start_ns = -1;
+long long to_ns(Uint64 counter) {
+    using Frequency = Uint64 (*)();
+    static const Frequency frequency = reinterpret_cast<Frequency>(dlsym(RTLD_NEXT, "SDL_GetPerformanceFrequency"));
+    static const double ns_per_count = 1e9 / static_cast<double>(frequency());
+    return static_cast<long long>(static_cast<double>(counter) * ns_per_count);
+}
+
+bool loop_thread_known = false;
+pthread_t loop_thread;
+Uint64 last_reading = 0;      // the loop thread's last reading of the counter
+bool frame_started = false;   // since the last swap
+Uint64 frame_start = 0;
 int out_fd = -2;
 
 int out() {
@@ -33,10 +47,21 @@ int out() {
 
 }  // namespace
 
+extern "C" Uint64 SDL_GetPerformanceCounter() {
+    const Uint64 now = real_counter()();
+    if (loop_thread_known && pthread_equal(pthread_self(), loop_thread)) last_reading = now;
+    return now;
+}
+
 extern "C" int SDL_PollEvent(SDL_Event* event) {
     using Poll = int (*)(SDL_Event*);
     static const Poll real = reinterpret_cast<Poll>(dlsym(RTLD_NEXT, "SDL_PollEvent"));
-    if (frame_start_ns < 0) frame_start_ns = monotonic_ns();
+    if (!frame_started) {
+        frame_start = loop_thread_known && last_reading != 0 ? last_reading : real_counter()();
+        frame_started = true;
+        loop_thread = pthread_self();
+        loop_thread_known = true;
+    }
     return real(event);
 }
 
@@ -44,14 +69,15 @@ extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
     using Swap = void (*)(SDL_Window*);
     static const Swap real = reinterpret_cast<Swap>(dlsym(RTLD_NEXT, "SDL_GL_SwapWindow"));
     real(window);
-    const long long shown = monotonic_ns();
-    if (frame_start_ns >= 0 && out() >= 0) {
+    const Uint64 shown = real_counter()();
+    if (frame_started && out() >= 0) {
         char line[64];
-        const int n = std::snprintf(line, sizeof line, "%lld %lld\n", frame_start_ns, shown);
+        const int n = std::snprintf(line, sizeof line, "%lld %lld\n", to_ns(frame_start), to_ns(shown));
         if (write(out_fd, line, static_cast<size_t>(n)) != n) {
             close(out_fd);
             out_fd = -1;
         }
     }
-    frame_start_ns = -1;
+    frame_started = false;
+    last_reading = 0;
 }
