@@ -46,8 +46,8 @@ void main() {
     float d = distortion * (1.0 - 0.45 * clamp(beat / 20.0, 0.0, 1.0)) + tape_loss.y;
     // While locking on (and losing the tracking) the picture jumps, now and then rolls through
     // with its black blanking bar, tears far sideways at the top, swims in hue and at times
-    // loses its colour, as a colour killer does on a weak signal. Two random values, per half beat and per sixth of a
-    // beat, give all of these their chances.
+    // loses its colour, as a colour killer does on a weak signal. Two random values, per half
+    // beat and per sixth of a beat, give all of these their chances.
     float by_half = chance(floor(beat * 2.0));
     float by_kick = chance(floor(beat * 6.0) + 0.5);
     float rolling = max(distortion, tape_loss.y) * step(0.6, by_half);

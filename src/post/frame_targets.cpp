@@ -164,7 +164,12 @@ void finish_tape_frame(const Assets& assets, const BeatState& beat, PixelSize wi
     }
     const bool direct = window.width == capture_width && window.height == capture_height;
     const GLuint pass_target = direct ? 0 : pass.output_fbo;
-    if (scenes_in_window(pass, window) || scenes_upside_down) {
+    if (!scenes_in_window(pass, window) && !scenes_upside_down) {
+        // Drawn the right way up (the browser), the scene target's colour is immediate_tex
+        // already: the pass reads it as it is, and draws where the picture goes.
+        turn_projection(false);
+        glBindFramebuffer(GL_FRAMEBUFFER, pass_target);
+    } else {
         if (!scenes_in_window(pass, window)) {
             // The picture turned back the right way up, by way of the buffer the pass draws into
             // next (which the pass clears first): a blit there, then the copy below back into
@@ -182,11 +187,6 @@ void finish_tape_frame(const Assets& assets, const BeatState& beat, PixelSize wi
         if (direct) glReadBuffer(GL_BACK);
         glBindTexture(GL_TEXTURE_2D, pass.immediate_tex);
         glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, capture_width, capture_height);
-    } else {
-        // Drawn the right way up (the browser), the scene target's colour is immediate_tex
-        // already: the pass reads it as it is, and draws where the picture goes.
-        turn_projection(false);
-        glBindFramebuffer(GL_FRAMEBUFFER, pass_target);
     }
     draw_tape_quad(assets, beat);
     if (direct) return;

@@ -318,7 +318,6 @@ int capture_sequence(const CaptureOptions& options, LoopState& state, const Asse
             return fail(error);
     }
 
-
     EncoderWait encoder_wait = EncoderWait::done;
     WriteFrame write_frame = [&](const Frame& frame) -> std::string {
         const RgbaImage shrunk = options.shrink == 1 ? RgbaImage{} : shrink_image(frame.image, options.shrink);
