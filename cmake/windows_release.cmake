@@ -5,6 +5,16 @@
 # of the program, its fonts and the libraries inside the .exe.
 # `cmake --build <dir> --target package` makes zuno-vesk-12-windows.zip, one folder holding all.
 
+# The icon (tools/logo/make-ico.sh, from the logo) and the version information, compiled into
+# the .exe's resources by windres.
+if(NOT ZUNO_ICON OR NOT EXISTS ${ZUNO_ICON})
+  message(FATAL_ERROR "ZUNO_ICON must name the .ico made by tools/logo/make-ico.sh (see tools/windows/build-release.sh)")
+endif()
+enable_language(RC)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/windows/zuno-vesk-12.rc.in ${PROJECT_BINARY_DIR}/release/zuno-vesk-12.rc @ONLY)
+target_sources(zuno-vesk-12 PRIVATE ${PROJECT_BINARY_DIR}/release/zuno-vesk-12.rc)
+set_property(SOURCE ${PROJECT_BINARY_DIR}/release/zuno-vesk-12.rc APPEND PROPERTY OBJECT_DEPENDS ${ZUNO_ICON})
+
 install(TARGETS zuno-vesk-12 RUNTIME DESTINATION .)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/data/ DESTINATION data)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)

@@ -11,6 +11,8 @@ packages=(
   # The Windows release: cross compiler (its libraries are built from Debian's sources by
   # tools/windows/build-deps.sh, which needs dpkg-dev and xz-utils) and wine for its tests.
   g++-mingw-w64-x86-64 wine64 xz-utils
+  # The icon of the .exe and of the page (icotool), and the tests reading the .exe's resources.
+  icoutils
   # The browser release: emscripten (its libraries are built from Debian's sources by
   # tools/web/build-deps.sh) and, for its tests, Chromium driven through its DevTools pipe.
   emscripten chromium nlohmann-json3-dev

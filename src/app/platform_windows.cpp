@@ -1,8 +1,12 @@
 #include "app/platform.hpp"
 
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <initializer_list>
+#include <iostream>
+
+#include <ext/stdio_sync_filebuf.h>
 
 #include <fcntl.h>
 #include <io.h>
@@ -23,6 +27,29 @@ void note_quit(int sig) { quit_signal = sig; }
 
 constexpr int stderr_fd = 2;
 
+// Points a standard stream that came without a handle at the console just attached. Windows
+// reopens such a stream on "CONOUT$"; wine's C library refuses to (the stream has no descriptor),
+// so there the console is opened on the stream's descriptor and the C++ stream writes to that.
+void write_to_console(std::FILE* stream, int fd, std::ostream& cxx_stream) {
+    if (std::freopen("CONOUT$", "w", stream) != nullptr) return;
+    const HANDLE console = ::CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                         nullptr, OPEN_EXISTING, 0, nullptr);
+    if (console == INVALID_HANDLE_VALUE) return;
+    const int opened = ::_open_osfhandle(reinterpret_cast<std::intptr_t>(console), _O_WRONLY | _O_TEXT);
+    if (opened < 0) {
+        ::CloseHandle(console);
+        return;
+    }
+    if (opened != fd) {
+        ::_dup2(opened, fd);
+        ::_close(opened);
+    }
+    if (std::FILE* reopened = ::_fdopen(fd, "w")) {
+        std::setvbuf(reopened, nullptr, _IONBF, 0);
+        cxx_stream.rdbuf(new __gnu_cxx::stdio_sync_filebuf<char>(reopened));  // for the whole run
+    }
+}
+
 }  // namespace
 
 void prepare_process() {
@@ -34,8 +61,8 @@ void prepare_process() {
     bool console = false;
     if (!handed_over[1] || !handed_over[2]) console = ::AttachConsole(ATTACH_PARENT_PROCESS) != 0;
     if (console) {
-        if (!handed_over[1]) std::freopen("CONOUT$", "w", stdout);
-        if (!handed_over[2]) std::freopen("CONOUT$", "w", stderr);
+        if (!handed_over[1]) write_to_console(stdout, 1, std::cout);
+        if (!handed_over[2]) write_to_console(stderr, stderr_fd, std::cerr);
     }
     stderr_read = handed_over[2] || console;
     // A program started with no standard handles (from a shortcut, say) gets the null device on

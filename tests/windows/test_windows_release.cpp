@@ -4,6 +4,8 @@
 // fixed beat has to come out as the Linux build draws it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -202,6 +204,45 @@ TEST_F(WindowsRelease, ProgramIsAWindowsGuiProgram) {
     EXPECT_EQ(little_endian(exe, optional + 68, 2), 2u) << "subsystem (2 is the GUI, 3 the console)";
 }
 
+// Explorer shows the logo as the .exe's icon, at the sizes Windows asks for, and its version
+// information under Properties > Details. Read with icoutils' wrestool, as a resource editor
+// would; the 48-pixel picture is the Linux build's icon of that size.
+TEST_F(WindowsRelease, ProgramCarriesTheLogoIconAndItsVersion) {
+    const fs::path exe = release / "zuno-vesk-12.exe";
+    const fs::path icon = temp / "from-exe.ico";
+    ASSERT_EQ(run_command("wrestool -x --type=14 '" + exe.string() + "' > '" + icon.string() + "'"), 0);
+    RunningIntro list = run("/bin/sh", {"-c", "exec icotool -l \"$0\"", icon.string()}, temp);
+    const IntroExit listed = wait_intro(list, 30000);
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    for (const char* size : {"16", "32", "48", "64", "256"}) {
+        const std::string entry = std::string("--width=") + size + " --height=" + size + " --bit-depth=32";
+        EXPECT_NE(listed.out.find(entry), std::string::npos) << size << "\n" << listed.out;
+    }
+    const fs::path png = temp / "icon-48.png";
+    ASSERT_EQ(run_command("icotool -x -w 48 -o '" + png.string() + "' '" + icon.string() + "'"), 0);
+    int w = 0, h = 0, lw = 0, lh = 0;
+    auto from_exe = load_rgba(png, w, h);
+    auto from_linux = load_rgba(fs::path(ZUNO_LINUX_ICONS) / "48x48" / "zuno-vesk-12.png", lw, lh);
+    ASSERT_EQ(w, 48);
+    ASSERT_EQ(lw, 48);
+    // Fully transparent pixels keep no colour through the icon's bitmap.
+    for (auto* pixels : {&from_exe, &from_linux})
+        for (std::size_t i = 0; i < pixels->size(); i += 4)
+            if ((*pixels)[i + 3] == 0) std::fill_n(pixels->begin() + static_cast<std::ptrdiff_t>(i), 3, 0);
+    EXPECT_TRUE(from_exe == from_linux) << "the icon is not the logo's";
+
+    const fs::path version = temp / "version.res";
+    ASSERT_EQ(run_command("wrestool -x --raw --type=16 '" + exe.string() + "' > '" + version.string() + "'"), 0);
+    // The strings are UTF-16: their ASCII characters with the zero bytes left out.
+    std::string text;
+    for (char c : read_bytes(version))
+        if (c != 0) text += c;
+    for (const char* says : {"ProductName", "ZUNO-VESK-12", "ProductVersion", "FileVersion",
+                                   ZUNO_VERSION, "FileDescription", "VOR2019", "LegalCopyright",
+                                   "The ZUNO-VESK-12 team", "OriginalFilename", "zuno-vesk-12.exe"})
+        EXPECT_NE(text.find(says), std::string::npos) << says;
+}
+
 // What a viewer finds beside the .exe: an info file in the demo-release way, CR LF text for
 // Notepad, that says what it is, what it needs, how to run it in a window and every key; a
 // double-click launcher for a window; screenshots; and no word of tools the zip does not hold.
@@ -317,6 +358,51 @@ TEST_F(WindowsRelease, StartsFromAnyFolderShowsTheTapeScreenAndEscapeEndsIt) {
     ASSERT_EQ(lines.size(), 2u) << result.out;
     EXPECT_EQ(lines[0], zuno_end_caption);
     EXPECT_EQ(lines[1], "[]");
+}
+
+// From a Command Prompt, as README.txt tells: `start /wait` and the intro's lines reach that
+// console (the intro attaches to it: a GUI program has none of its own). Wine's console writes to
+// a terminal, so cmd runs in a pseudo-terminal (script(1)); its screen updates are taken out.
+std::string console_text(const std::string& screen) {
+    std::string text;
+    for (std::size_t i = 0; i < screen.size(); ++i) {
+        if (screen[i] == '\r') continue;
+        if (screen[i] != '\x1b') {
+            text += screen[i];
+            continue;
+        }
+        // ESC [ parameters letter; "ESC [ n C" moves the cursor on by n: so many spaces.
+        std::size_t end = i + 1;
+        if (end < screen.size() && screen[end] == '[') {
+            ++end;
+            while (end < screen.size() && !std::isalpha(static_cast<unsigned char>(screen[end]))) ++end;
+            if (end < screen.size() && screen[end] == 'C') text.append(std::max(1, std::atoi(screen.c_str() + i + 2)), ' ');
+        }
+        i = end;
+    }
+    return text;
+}
+
+TEST_F(WindowsRelease, CommandPromptShowsTheVersionAndTheFarewell) {
+    const auto in_console = [](const std::string& command) {
+        return run("/bin/sh", {"-c", "exec script -qec \"$0\" /dev/null", std::string(ZUNO_WINE) + " cmd /c '" + command + "'"},
+                   release);
+    };
+    RunningIntro version = in_console("start /wait zuno-vesk-12 --version");
+    const IntroExit asked = wait_intro(version, 120000);
+    ASSERT_FALSE(asked.timed_out);
+    EXPECT_EQ(asked.status, 0) << asked.err;
+    EXPECT_NE(console_text(asked.out).find("zuno-vesk-12 " ZUNO_VERSION), std::string::npos) << asked.out;
+
+    RunningIntro intro = in_console("start /wait zuno-vesk-12 --window");
+    ASSERT_TRUE(wait_for_window(title, 120000)) << "no window appeared";
+    EXPECT_EQ(run_command("xdotool key Escape"), 0);
+    const IntroExit ended = wait_intro(intro, 60000);
+    ASSERT_FALSE(ended.timed_out);
+    EXPECT_EQ(ended.status, 0) << ended.err;
+    const std::string text = console_text(ended.out);
+    EXPECT_NE(text.find(zuno_end_caption), std::string::npos) << ended.out;
+    EXPECT_NE(text.find("[]"), std::string::npos) << ended.out;
 }
 
 // Wine maps helper windows of its own as a program starts, so whether the intro's window stayed
