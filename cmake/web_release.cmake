@@ -30,6 +30,12 @@ install(FILES ${zuno_web_out}/zuno-vesk-12.js ${zuno_web_out}/zuno-vesk-12.wasm 
   DESTINATION .)
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION . RENAME LICENSE.txt)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/credits.txt DESTINATION .)
+# The tab's icon (tools/logo/make-ico.sh, from the logo) and the picture a shared link shows.
+if(NOT ZUNO_ICON OR NOT EXISTS ${ZUNO_ICON})
+  message(FATAL_ERROR "ZUNO_ICON must name the .ico made by tools/logo/make-ico.sh (see tools/web/build-release.sh)")
+endif()
+install(FILES ${ZUNO_ICON} DESTINATION . RENAME favicon.ico)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/gallery/3-landscape-arrives.jpg DESTINATION . RENAME preview.jpg)
 file(GLOB ZUNO_FONT_LICENSES ${PROJECT_SOURCE_DIR}/data/LICENSE-*.txt)
 install(FILES ${ZUNO_FONT_LICENSES} DESTINATION licenses)
 # Written by tools/web/build-deps.sh next to the libraries it built.

@@ -52,7 +52,7 @@ TEST(WebCharconv, ShortestDigitsMatchTheStandardLibrary) {
 TEST(WebCharconv, DecimalsReadAsTheStandardLibraryReadsThem) {
     const char* texts[] = {"217", "57.6", "-0.1", "359.5", "0", "-0", ".5", "5.", "1e2", "1E-2", "-1.5e+1",
                            "", "-", "+5", " 5", "5 ", "0x10", "-0x10", "abc", "5x", "1e", "nan", "inf", "--1",
-                           "1..2", "١"};
+                           "1..2", "١", "1e-400", "-2e-324", "0e-999", "0.000e5", "4.9e-324", "1e-310", "1e400"};
     for (const char* text : texts) {
         SCOPED_TRACE(std::string("\"") + text + "\"");
         double standard = 0.0, web = 0.0;

@@ -59,6 +59,15 @@ inline bool web_parse_decimal(const std::string& text, double& value) {
     char* end = nullptr;
     const double parsed = std::strtod(text.c_str(), &end);
     if (end != text.c_str() + text.size()) return false;
+    // std::from_chars refuses a number too large for a double ("1e400") or so small that it reads
+    // as 0 ("1e-400") as out of range.
+    if (std::isinf(parsed) && text.find_first_of("0123456789") != std::string::npos) return false;
+    if (parsed == 0.0) {
+        for (char c : text) {
+            if (c == 'e' || c == 'E') break;
+            if (c >= '1' && c <= '9') return false;
+        }
+    }
     value = parsed;
     return true;
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -226,7 +227,7 @@ protected:
 // the zip holds the same folder.
 TEST_F(WebRelease, HoldsPageProgramDataAndLicences) {
     for (const char* name : {"index.html", "zuno-vesk-12.js", "zuno-vesk-12.wasm", "zuno-vesk-12.data", "LICENSE.txt",
-                             "credits.txt", "licenses/SDL2", "licenses/SDL2_mixer", "licenses/SDL2_ttf",
+                             "credits.txt", "favicon.ico", "preview.jpg", "licenses/SDL2", "licenses/SDL2_mixer", "licenses/SDL2_ttf",
                              "licenses/SDL2_image", "licenses/freetype", "licenses/harfbuzz", "licenses/LICENSE-vcr.txt",
                              "licenses/LICENSE-rocketrinder.txt"}) {
         EXPECT_TRUE(fs::exists(release_dir / name)) << name;
@@ -379,23 +380,163 @@ TEST_F(WebRelease, LastBeatEndsTheRunSilently) {
     expect_no_webgl_complaints(b);
 }
 
-// ?start takes what --start takes; anything else is refused with the program's own line.
-TEST_F(WebRelease, BadStartShowsTheReason) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"abc", "'abc' is not a beat number"},
-        {"400", "outside the sequence"},
-        {"", "'' is not a beat number"},
+// `text` as it goes into a URL's query: every byte but letters, digits and "-._~" as %XX.
+std::string url_encoded(const std::string& text) {
+    std::string out;
+    for (unsigned char c : text) {
+        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            out += hex;
+        }
+    }
+    return out;
+}
+
+// ?start takes what --start takes, judged as the page loads: a value --start refuses is
+// explained in the page's words, naming the range, before any click and before the program and
+// its data are fetched. The same values on the command line: refused too (status 2), and the
+// edge values taken by both. (A NUL cannot reach the command line; the page refuses it.)
+TEST_F(WebRelease, BadStartIsExplainedBeforeAnythingLoads) {
+    struct StartCase {
+        std::string value;
+        const char* says;  // empty: taken
+    };
+    const StartCase cases[] = {
+        {"abc", "is not a beat number"},   {"", "is not a beat number"},
+        {"400", "the show has no beat 400"}, {"359.5", "the show has no beat 359.5"},
+        {"-0.2", "the show has no beat -0.2"}, {"1e-400", "is not a beat number"},
+        {"1e400", "is not a beat number"},  {"+5", "is not a beat number"},
+        {" 5", "is not a beat number"},     {"0x10", "is not a beat number"},
+        {"inf", "is not a beat number"},    {"5e", "is not a beat number"},
+        {std::string("5\0garbage", 9), "is not a beat number"},
+        {"-0.1", ""},                       {"359.49", ""},
+        {"1e-310", ""},                     {"1.5e2", ""},
     };
     Browser& b = session().browser;
-    for (const auto& [value, reason] : cases) {
-        SCOPED_TRACE(value);
-        open(std::string("?autoplay&start=") + value);
-        ASSERT_TRUE(wait_until(b, "['error', 'running', 'ended'].includes(document.body.dataset.state)", load_timeout_ms)) << describe_page(b);
+    for (const StartCase& c : cases) {
+        SCOPED_TRACE("?start=" + url_encoded(c.value));
+        open("?start=" + url_encoded(c.value));
+        ASSERT_TRUE(wait_until(b, "['error', 'ready'].includes(document.body.dataset.state)", load_timeout_ms))
+            << describe_page(b);
+        const bool nul = c.value.find('\0') != std::string::npos;
+        if (!nul) {
+            // With no display a taken value ends in "no display found" (1), a refused one in 2.
+            RunningIntro cli = start_intro(ZUNO_EXECUTABLE, ZUNO_SOURCE_DIR, {"DISPLAY", "WAYLAND_DISPLAY"},
+                                           {"--start", c.value});
+            const IntroExit judged = wait_intro(cli, 60000);
+            EXPECT_EQ(judged.status, *c.says != '\0' ? 2 : 1) << "the command line: " << judged.err;
+        }
+        if (*c.says == '\0') {
+            EXPECT_EQ(state(), "ready") << message();
+            continue;
+        }
         EXPECT_EQ(state(), "error");
         const std::string text = message();
-        EXPECT_NE(text.find("zuno-vesk-12: --start"), std::string::npos) << text;
-        EXPECT_NE(text.find(reason), std::string::npos) << text;
+        EXPECT_NE(text.find(c.says), std::string::npos) << text;
+        EXPECT_NE(text.find("from -0.1 up to 359.5"), std::string::npos) << text;
+        EXPECT_EQ(text.find("zuno-vesk-12:"), std::string::npos) << "the command line's words: " << text;
+        EXPECT_NE(text.find("Watch it from the start"), std::string::npos) << text;
+        // Nothing of the program was asked for.
+        EXPECT_FALSE(evaluate(b, "performance.getEntriesByType('resource').some((e) => e.name.includes('zuno-vesk-12.'))")
+                         .get<bool>());
     }
+}
+
+// Where the browser keeps sound suspended until the page is used (Chromium's own default),
+// ?autoplay does not start a silent, frozen show: the page offers the click and says why, and a
+// key then starts it; from beat 355 the run is over seconds later.
+TEST_F(WebRelease, AutoplayWithoutLeaveToPlaySoundWaitsForAClick) {
+    Browser strict;
+    ASSERT_EQ(start_browser(strict, (session().temp / "profile-strict-sound").string(),
+                            {"--autoplay-policy=document-user-activation-required"}),
+              "");
+    const std::string url = "http://127.0.0.1:" + std::to_string(session().server.port) + "/index.html?start=355&autoplay";
+    send_command(strict, "Page.navigate", {{"url", url}});
+    const bool offered = wait_until(strict, "document.getElementById('note').textContent !== '' || "
+                                            "['running', 'error', 'ended'].includes(document.body.dataset.state)",
+                                    load_timeout_ms);
+    const std::string seen = describe_page(strict);
+    const std::string page_state = evaluate(strict, "document.body.dataset.state").get<std::string>();
+    const std::string note = evaluate(strict, "document.getElementById('note').textContent").get<std::string>();
+    bool ended = false;
+    std::string after;
+    if (offered && page_state == "ready") {
+        press_key(strict, "Enter", "Enter", 13, "\r");
+        ended = wait_until(strict, "['ended', 'error'].includes(document.body.dataset.state)", load_timeout_ms);
+        after = describe_page(strict);
+        ended = ended && evaluate(strict, "document.body.dataset.state").get<std::string>() == "ended";
+    }
+    stop_browser(strict);
+    ASSERT_TRUE(offered) << seen;
+    EXPECT_EQ(page_state, "ready") << "the show started without its sound: " << seen;
+    EXPECT_NE(note.find("only once the page is clicked"), std::string::npos) << note;
+    EXPECT_TRUE(ended) << after;
+}
+
+// What a browser tab and a shared link show: the logo's icon (no request for an icon that is
+// not there), a title, a description and a preview picture from the folder; and the credits.
+TEST_F(WebRelease, PageCarriesItsIconPreviewAndCredits) {
+    Browser& b = session().browser;
+    open("");
+    ASSERT_TRUE(wait_until(b, "['ready', 'error'].includes(document.body.dataset.state)", load_timeout_ms))
+        << describe_page(b);
+    const auto meta = [&](const std::string& selector) {
+        return evaluate(b, "(document.querySelector(\"" + selector + "\") || {content: ''}).content").get<std::string>();
+    };
+    for (const char* property : {"og:title", "twitter:title"})
+        EXPECT_EQ(meta(std::string("meta[property='") + property + "'], meta[name='" + property + "']"), "ZUNO-VESK-12");
+    for (const char* property : {"og:description", "twitter:description", "description"})
+        EXPECT_NE(meta(std::string("meta[property='") + property + "'], meta[name='" + property + "']").find("VOR2019"),
+                  std::string::npos)
+            << property;
+    EXPECT_EQ(meta("meta[name='twitter:card']"), "summary_large_image");
+    for (const char* property : {"og:image", "twitter:image"}) {
+        SCOPED_TRACE(property);
+        const std::string image = meta(std::string("meta[property='") + property + "'], meta[name='" + property + "']");
+        ASSERT_FALSE(image.empty());
+        const std::string size = send_command(b, "Runtime.evaluate",
+                                              {{"expression", "new Promise((done) => { const i = new Image(); "
+                                                              "i.onload = () => done(i.naturalWidth + 'x' + i.naturalHeight); "
+                                                              "i.onerror = () => done('unloadable'); i.src = '" + image + "'; })"},
+                                               {"awaitPromise", true}, {"returnByValue", true}})
+                                     .at("result").at("value").get<std::string>();
+        EXPECT_EQ(size, "960x540");
+    }
+    // The icon: a Windows icon file (as browsers also ask for at /favicon.ico) with the logo from
+    // 16 to 256 pixels.
+    const std::string icon_href = evaluate(b, "document.querySelector(\"link[rel='icon']\").href").get<std::string>();
+    EXPECT_TRUE(icon_href.ends_with("/favicon.ico")) << icon_href;
+    const std::string icon = read_file(release_dir / "favicon.ico");
+    ASSERT_GE(icon.size(), 6u);
+    EXPECT_EQ(icon.substr(0, 4), std::string("\0\0\1\0", 4));
+    EXPECT_EQ(static_cast<unsigned char>(icon[4]), 5u) << "images in the icon";
+    // The credits, one click away.
+    const std::string credits = evaluate(b, "document.getElementById('credits').href").get<std::string>();
+    EXPECT_TRUE(credits.ends_with("/credits.txt")) << credits;
+    EXPECT_EQ(send_command(b, "Runtime.evaluate",
+                           {{"expression", "fetch('credits.txt').then((r) => r.text()).then((t) => t.includes('GREETINGS'))"},
+                            {"awaitPromise", true}, {"returnByValue", true}})
+                  .at("result").at("value").get<bool>(),
+              true);
+    for (const std::string& line : browser_messages(b)) EXPECT_EQ(line.find("404"), std::string::npos) << line;
+}
+
+// A whole run from the first beat to the last, as a visitor sees it: the console has no word
+// from WebGL, error or warning, and the page ends by itself.
+TEST_F(WebRelease, WholeRunLeavesNoWebGlComplaint) {
+    Browser& b = session().browser;
+    open("?autoplay");
+    ASSERT_TRUE(wait_until(b, "['running', 'error'].includes(document.body.dataset.state)", load_timeout_ms))
+        << describe_page(b);
+    ASSERT_EQ(state(), "running") << message();
+    // 360 beats of 0.6 s; a loaded machine draws fewer frames, not a longer show.
+    ASSERT_TRUE(wait_until(b, "['ended', 'error'].includes(document.body.dataset.state)", 216000 + load_timeout_ms))
+        << describe_page(b);
+    EXPECT_EQ(state(), "ended") << message();
+    expect_no_webgl_complaints(b);
 }
 
 // A release with a file missing or cut short, as a half-finished upload leaves it: the page
