@@ -3,7 +3,6 @@
 # wine (tests/windows) build it the same way when MinGW-w64 and wine are installed.
 find_program(ZUNO_MINGW_CXX x86_64-w64-mingw32-g++)
 set(ZUNO_WINDOWS_DIR ${PROJECT_BINARY_DIR}/windows)
-cmake_host_system_information(RESULT ZUNO_CORES QUERY NUMBER_OF_LOGICAL_CORES)
 if(ZUNO_MINGW_CXX)
   # The .exe's icon comes from this build's icons.
   add_custom_target(windows-release
