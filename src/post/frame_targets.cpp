@@ -61,8 +61,8 @@ GLenum framebuffer_with(GLuint& fbo, GLenum attachment, GLuint renderbuffer) {
 // picture is the window's to the pixel. The browser's canvas and targets share one orientation:
 // there the scenes draw the right way up, and the blit below copies without turning.
 //
-// A window whose drawable is the picture's own size takes the scenes itself, as on the read-back
-// path, and the pass copies them into immediate_tex on the GL side: the scene target's depth and
+// A window whose drawable is the picture's own size takes the scenes itself, and the pass reads
+// them back into immediate_tex as the read-back path does: the scene target's depth and
 // the scaled picture's colour (8 MB each at 1920x1080) are then never touched, and they get their
 // memory only when a window of another size first shows. The browser draws every frame through
 // the scene target, the path its pictures were measured on.
@@ -158,33 +158,33 @@ void begin_scene_frame(const TapePass& pass, PixelSize window) {
 
 void finish_tape_frame(const Assets& assets, const BeatState& beat, PixelSize window) {
     const TapePass& pass = assets.pass;
-    if (!pass.offscreen) {
+    if (scenes_in_window(pass, window)) {
+        // The scenes drew into a window of the picture's size: the frame is read back into
+        // immediate_tex. On llvmpipe the GL's own copy from the window (which has no alpha) into
+        // the texture is a converting draw on its rasteriser threads, in any texture format:
+        // measured at 1080p, 7-8 ms of CPU a frame against the read-back's 1.7, and on 2 cores
+        // slower in wall time too (5.5 against 1.7 ms).
         run_tape_pass(assets, beat);
         return;
     }
     const bool direct = window.width == capture_width && window.height == capture_height;
     const GLuint pass_target = direct ? 0 : pass.output_fbo;
-    if (!scenes_in_window(pass, window) && !scenes_upside_down) {
+    if (!scenes_upside_down) {
         // Drawn the right way up (the browser), the scene target's colour is immediate_tex
         // already: the pass reads it as it is, and draws where the picture goes.
         turn_projection(false);
         glBindFramebuffer(GL_FRAMEBUFFER, pass_target);
     } else {
-        if (!scenes_in_window(pass, window)) {
-            // The picture turned back the right way up, by way of the buffer the pass draws into
-            // next (which the pass clears first): a blit there, then the copy below back into
-            // immediate_tex. Both copy pixel for pixel; no buffer is needed beyond those the pass
-            // has anyway.
-            turn_projection(false);
-            glBindFramebuffer(GL_READ_FRAMEBUFFER, pass.scene_fbo);
-            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, pass_target);
-            glBlitFramebuffer(0, 0, capture_width, capture_height, 0, capture_height, capture_width, 0,
-                              GL_COLOR_BUFFER_BIT, GL_NEAREST);
-            glBindFramebuffer(GL_FRAMEBUFFER, pass_target);
-        }
-        // The frame, in the window (drawn there by the scenes, or turned back into it) or in the
-        // output target, copied into immediate_tex without leaving the GL.
-        if (direct) glReadBuffer(GL_BACK);
+        // The picture turned back the right way up, by way of the buffer the pass draws into next
+        // (which its opaque quad then covers whole): a blit there, then a copy back into
+        // immediate_tex, between targets of one format. Both copy pixel for pixel; no buffer is
+        // needed beyond those the pass has anyway.
+        turn_projection(false);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, pass.scene_fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, pass_target);
+        glBlitFramebuffer(0, 0, capture_width, capture_height, 0, capture_height, capture_width, 0,
+                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, pass_target);
         glBindTexture(GL_TEXTURE_2D, pass.immediate_tex);
         glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, capture_width, capture_height);
     }

@@ -49,7 +49,7 @@ bool scenes_in_window(const TapePass& pass, PixelSize window);
 // the projection turns the picture over and pixel blocks are drawn downwards.
 void begin_scene_frame(const TapePass& pass, PixelSize window);
 
-// End of a frame's drawing: the picture copied (and turned back) into immediate_tex, the tape
+// End of a frame's drawing: the picture read back, or copied (and turned back), into immediate_tex, the tape
 // pass and, in a window of another size (`window`, its drawable size), the scaled picture. Leaves
 // the window's framebuffer bound, ready to swap, with the projection the identity and pixel
 // blocks drawn upwards again.

@@ -93,13 +93,22 @@ void capture_back_buffer(const TapePass& pass) {
 
 void draw_tape_quad(const Assets& assets, const BeatState& beat) {
     const TapePass& pass = assets.pass;
-    glClear(GL_COLOR_BUFFER_BIT);
-    glClear(GL_DEPTH_BUFFER_BIT);
+    // The quad covers the whole picture and the shader writes alpha 1, so it is drawn opaque,
+    // with nothing cleared under it: blending and the alpha test, which the scenes may have left
+    // on, would change none of its pixels, and the next frame's scenes clear colour and depth
+    // before they draw. The switches are left as the scenes had them.
+    const GLboolean blend = glIsEnabled(GL_BLEND);
+    const GLboolean alpha_test = glIsEnabled(GL_ALPHA_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_ALPHA_TEST);
 
     bind_tape_inputs(assets, pass.program_ref);
     set_tape_uniforms(pass, beat);
     draw_screen_quad();
     release_tape_inputs();
+
+    if (blend == GL_TRUE) glEnable(GL_BLEND);
+    if (alpha_test == GL_TRUE) glEnable(GL_ALPHA_TEST);
 }
 
 void bind_tape_inputs(const Assets& assets, GLuint program) {

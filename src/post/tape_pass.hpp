@@ -16,8 +16,8 @@ void run_tape_pass(const Assets& assets, const BeatState& beat);
 // The read-back half: the back buffer's 1920x1080 pixels into immediate_tex.
 void capture_back_buffer(const TapePass& pass);
 
-// The drawing half: clears the bound framebuffer and draws immediate_tex through the program at
-// the current viewport, then leaves unit 0 active with texture 0 and no program. Its steps:
+// The drawing half: draws immediate_tex through the program over the whole of the current
+// viewport, opaque, then leaves unit 0 active with texture 0 and no program. Its steps:
 // bind_tape_inputs, set_tape_uniforms, draw_screen_quad, release_tape_inputs.
 void draw_tape_quad(const Assets& assets, const BeatState& beat);
 

@@ -37,6 +37,9 @@ void fade_flash(double& flash_screen, const BeatState& beat) {
 }
 
 void draw_flash(const SceneFrame& frame) {
+    // Faded out, the quad would change no pixel (blended at alpha 0, or discarded by the alpha
+    // test) and still cost a full-screen draw.
+    if (frame.flash_screen <= 0.0) return;
     glPushMatrix();
     draw_flashscreen(frame.flash_screen);
     glPopMatrix();

@@ -497,8 +497,9 @@ void report(const BenchOptions& o, const StartupFigures& f, const RunFigures& r,
     std::cout << "\nFrame cost at 1920x1080, median of the sampled frames (" << (o.quick ? "quick" : "full")
               << " run, " << fps << " fps clock)\n";
     std::cout << "own: the intro's path where the GL has framebuffer objects (in this 1920x1080 window the scenes\n"
-                 "draw into the window and the GL copies the frame to the tape pass); read-back: drawn into the\n"
-                 "window, read back and uploaded again (run after the own path, from the same states)\n";
+                 "draw into the window, which is read back for the tape pass); read-back: the path for GLs\n"
+                 "without them, drawn into the window, read back and uploaded again (run after the own path,\n"
+                 "from the same states)\n";
     std::cout << "                         frame ms            floor ms       ratio  own CPU  text ms  CPU share"
                  "  swap ms        work ms\n";
     std::cout << "section          frames        own read-back        own read-back        ms                    "
