@@ -105,7 +105,7 @@ TEST(CaptureArgs, RejectedCommandLinesSayWhy) {
         {{"--still", "12"}, "--still needs --out"},
         {{"--still", "359.5", "--out", "s.png"}, "outside the sequence"},
         {{"--still", "12", "--out", "s.png", "--from", "3"}, "do not apply to --still"},
-        {{"--mp4", "a.mp4", "--speed", "2"}, "not expected: 2 --speed"},
+        {{"--mp4", "a.mp4", "--speed", "2"}, "not expected: --speed 2"},
         {{"out.mp4"}, "not expected: out.mp4"},
         {{"--mp4", "a.mp4", "--quality", "best"}, "--quality: 'best' is not a quality (draft, standard or high)"},
         {{"--mp4", "a.mp4", "--quality", ""}, "--quality: '' is not a quality"},
@@ -160,6 +160,30 @@ TEST(CaptureArgs, QualityChoicesAndThePartyPresetAskForWhatTheyPromise) {
 
 // A PNG is written whole or the write fails with the reason: a full device, a pipe that nobody
 // reads (refused at once, not waited on) and a directory all fail; a plain file reads back.
+// x264's look-ahead, which it keeps in memory, follows the frame size: 10 frames at 1080p, more
+// for smaller frames, never more than the preset's own.
+TEST(CaptureArgs, EncoderLookAheadFollowsTheFrameSize) {
+    struct Case {
+        Quality quality;
+        int width, height;
+        int lookahead;
+    };
+    const Case cases[] = {
+        {Quality::standard, 1920, 1080, 10}, {Quality::standard, 960, 540, 40}, {Quality::standard, 1280, 720, 22},
+        {Quality::draft, 960, 540, 10},      {Quality::high, 480, 270, 50},     {Quality::high, 1920, 1080, 10},
+        {Quality::standard, 0, 0, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+        CaptureOptions o;
+        o.quality = c.quality;
+        EXPECT_EQ(encoder_lookahead(video_settings(o), c.width, c.height), c.lookahead);
+    }
+    CaptureOptions party;
+    party.party = true;
+    EXPECT_EQ(encoder_lookahead(video_settings(party), 1920, 1080), 10);
+}
+
 TEST(WritePng, SucceedsOnlyWhenTheFileIsWrittenWhole) {
     RgbaImage image{3, 2, std::vector<std::uint8_t>(3 * 2 * 4, 0)};
     image.pixels[0] = 255;  // bottom-left red

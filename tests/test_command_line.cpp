@@ -135,6 +135,10 @@ TEST_F(CommandLine, HelpVersionAndBadOptionsEndAtOnceWithNoWindow) {
     const Bad bad[] = {
         {{"--fullscreen"}, "zuno-vesk-12: The following argument was not expected: --fullscreen\n"},
         {{"data"}, "zuno-vesk-12: The following argument was not expected: data\n"},
+        // In the order given, after the "--" that ends the options too.
+        {{"--", "--start", "5"}, "zuno-vesk-12: The following arguments were not expected: -- --start 5\n"},
+        {{"a", "b", "c"}, "zuno-vesk-12: The following arguments were not expected: a b c\n"},
+        {{"--start", "1e-400"}, "zuno-vesk-12: --start: '1e-400' is not a beat number\n"},
         {{"--start", "12x"}, "zuno-vesk-12: --start: '12x' is not a beat number\n"},
         {{"--start"}, "--start"},
         {{"--start", "abc"}, "not a beat number"},

@@ -498,6 +498,35 @@ TEST_P(ToolName, ReportsDamagedDataUnderItsOwnName) {
 INSTANTIATE_TEST_SUITE_P(Tools, ToolName, ::testing::ValuesIn(tools),
                          [](const ::testing::TestParamInfo<ToolCase>& info) { return std::string(info.param.name); });
 
+// The tools' command lines are judged as the intro's is: one line that says what is wrong with the
+// value, stray arguments in the order given, status 2.
+TEST(ToolCommandLine, BadValuesAreNamedForWhatTheyAre) {
+    struct Bad {
+        const char* executable;
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Bad bad[] = {
+        {ZUNO_BENCH, {"--samples", "1e3"}, "zuno-bench: --samples: '1e3' is not a whole number from 1 to 10000\n"},
+        {ZUNO_BENCH, {"--startup-runs", "x"}, "zuno-bench: --startup-runs: 'x' is not a whole number from 1 to 10000\n"},
+        {ZUNO_BENCH, {"--quick", "a", "b"}, "zuno-bench: The following arguments were not expected: a b\n"},
+        {ZUNO_CAPTURE, {"--mp4", "a.mp4", "--", "--from", "5"},
+         "zuno-capture: The following arguments were not expected: -- --from 5\n"},
+    };
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.args.front());
+        Launch launch;
+        launch.executable = b.executable;
+        launch.working_dir = ZUNO_SOURCE_DIR;
+        launch.args = b.args;
+        RunningIntro tool = start_intro(launch);
+        const IntroExit result = wait_intro(tool, patience_ms);
+        ASSERT_FALSE(result.timed_out);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, std::string(b.says) + "Run with --help for more information.\n");
+    }
+}
+
 // ---- Requests to stop --------------------------------------------------------------------------
 
 struct SignalCase {

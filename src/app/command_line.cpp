@@ -7,6 +7,8 @@
 
 #include <CLI/CLI.hpp>
 
+#include "app/cli_errors.hpp"
+
 #ifdef __EMSCRIPTEN__
 #include "core/charconv_web.hpp"
 #endif
@@ -95,10 +97,7 @@ std::optional<int> parse_intro_command_line(int argc, const char* const* argv, I
     } catch (const CLI::CallForVersion& version) {
         return answer(std::string(version.what()) + '\n', out, err);
     } catch (const CLI::ParseError& error) {
-        std::string line = error.what();
-        for (char& c : line) {
-            if (c == '\n' || c == '\r') c = ' ';
-        }
+        const std::string line = parse_error_line(app, error);
         err << error_line(line) << "\nRun with --help for more information.\n";
         return 2;
     }

@@ -21,6 +21,7 @@
 #include <CLI/CLI.hpp>
 
 #include "alternatives.hpp"
+#include "app/cli_errors.hpp"
 #include "app/platform.hpp"
 #include "core/beat_clock.hpp"
 #include "core/gl.hpp"
@@ -80,19 +81,15 @@ std::optional<int> parse_bench_args(int argc, char** argv, BenchOptions& o) {
     app.add_flag("--quick", o.quick);
     app.add_flag("--alternatives", o.alternatives);
     app.add_flag("--startup-child", o.startup_child)->group("");  // the bench starting itself
-    app.add_option("--samples", o.samples)->check(CLI::Range(1, 10000));
-    app.add_option("--startup-runs", o.startup_runs)->check(CLI::Range(1, 10000));
+    app.add_option("--samples", o.samples)->check(whole_number(1, 10000, "a whole number from 1 to 10000"));
+    app.add_option("--startup-runs", o.startup_runs)->check(whole_number(1, 10000, "a whole number from 1 to 10000"));
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForVersion&) {
         o.version = true;
         return std::nullopt;
     } catch (const CLI::ParseError& e) {
-        std::string line = e.what();
-        for (char& c : line) {
-            if (c == '\n') c = ' ';
-        }
-        std::cerr << tool << ": " << line << "\nRun with --help for more information.\n";
+        std::cerr << tool << ": " << parse_error_line(app, e) << "\nRun with --help for more information.\n";
         return 2;
     }
     return std::nullopt;

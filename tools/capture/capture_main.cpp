@@ -41,8 +41,9 @@ std::string format_fixed(double value, int decimals) {
 
 std::vector<std::string> encoder_args(const CaptureOptions& options, const std::string& temp, int width, int height,
                                       double audio_start_s, double duration_s) {
+    // Two frames queued at its input, as the capture queues them on its side, rather than eight.
     std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostats", "-nostdin", "-y",
-                                     "-f", "rawvideo", "-pixel_format", "rgba",
+                                     "-thread_queue_size", "2", "-f", "rawvideo", "-pixel_format", "rgba",
                                      "-video_size", std::to_string(width) + "x" + std::to_string(height),
                                      "-framerate", std::to_string(options.fps), "-i", "pipe:0",
                                      "-progress", "pipe:3"};
@@ -62,6 +63,7 @@ std::vector<std::string> encoder_args(const CaptureOptions& options, const std::
     // GL rows come bottom-up; H.264 in 4:2:0 wants even sizes.
     args.insert(args.end(), {"-vf", "vflip,crop=trunc(iw/2)*2:trunc(ih/2)*2", "-c:v", "libx264", "-preset",
                              video.preset, "-pix_fmt", "yuv420p"});
+    args.insert(args.end(), {"-rc-lookahead", std::to_string(encoder_lookahead(video, width, height))});
     if (video.crf > 0) args.insert(args.end(), {"-crf", std::to_string(video.crf)});
     if (video.bit_rate != nullptr) args.insert(args.end(), {"-b:v", video.bit_rate});
     if (video.max_rate != nullptr) args.insert(args.end(), {"-maxrate", video.max_rate, "-bufsize", video.buffer});

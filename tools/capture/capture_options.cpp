@@ -1,10 +1,13 @@
 #include "capture_options.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <system_error>
 
 #include <CLI/CLI.hpp>
+
+#include "app/cli_errors.hpp"
 
 namespace {
 
@@ -40,15 +43,6 @@ bool parse_capture_args(const std::vector<std::string>& args, CaptureOptions& op
             return parse_number(v, beat) ? std::string() : "'" + v + "' is not a beat number";
         },
         "", "beat");
-    auto whole_number = [](int low, int high, const char* what) {
-        return CLI::Validator(
-            [=](const std::string& v) {
-                int n = 0;
-                if (parse_number(v, n) && n >= low && n <= high) return std::string();
-                return "'" + v + "' is not " + what;
-            },
-            "", "whole number");
-    };
     CLI::Option* frames_option = app.add_option("--frames", frames)->check(some_value);
     CLI::Option* mp4_option = app.add_option("--mp4", mp4)->check(some_value);
     CLI::Option* still_option = app.add_option("--still", still)->check(beat_number);
@@ -84,10 +78,7 @@ bool parse_capture_args(const std::vector<std::string>& args, CaptureOptions& op
         options.version = true;
         return true;
     } catch (const CLI::ParseError& e) {
-        error = e.what();
-        for (char& c : error) {
-            if (c == '\n') c = ' ';
-        }
+        error = parse_error_line(app, e);
         return false;
     }
 
@@ -179,16 +170,21 @@ bool parse_capture_args(const std::vector<std::string>& args, CaptureOptions& op
 VideoSettings video_settings(const CaptureOptions& options) {
     // Main profile at level 4.1 takes up to 50 Mb/s; 8 Mb/s on average keeps well above the
     // rules' 6 even where the picture is simple, and the ceiling keeps players' buffers safe.
-    if (options.party) return {"medium", 0, "8M", "12M", "16M", "main", "4.1", "192k"};
+    if (options.party) return {"medium", 0, "8M", "12M", "16M", "main", "4.1", "192k", 40};
     switch (options.quality) {
     case Quality::draft:
-        return {"veryfast", 28, nullptr, nullptr, nullptr, nullptr, nullptr, "128k"};
+        return {"veryfast", 28, nullptr, nullptr, nullptr, nullptr, nullptr, "128k", 10};
     case Quality::high:
-        return {"slow", 17, nullptr, nullptr, nullptr, nullptr, nullptr, "256k"};
+        return {"slow", 17, nullptr, nullptr, nullptr, nullptr, nullptr, "256k", 50};
     case Quality::standard:
         break;
     }
-    return {"medium", 23, nullptr, nullptr, nullptr, nullptr, nullptr, "192k"};
+    return {"medium", 23, nullptr, nullptr, nullptr, nullptr, nullptr, "192k", 40};
+}
+
+int encoder_lookahead(const VideoSettings& video, int width, int height) {
+    const double frames_of_1080p = 1920.0 * 1080.0 / std::max(1.0, static_cast<double>(width) * height);
+    return std::clamp(static_cast<int>(10.0 * frames_of_1080p), 1, std::max(1, video.lookahead));
 }
 
 std::string capture_usage() {

@@ -27,7 +27,15 @@ struct VideoSettings {
     const char* profile;     // H.264 profile, or nullptr for the encoder's choice
     const char* level;       // H.264 level, or nullptr
     const char* audio_rate;  // AAC bit rate
+    int lookahead;           // the preset's own look-ahead, in frames (x264's rc-lookahead)
 };
+
+// x264's look-ahead for a frame size, in frames. x264 keeps every frame it looks ahead in memory:
+// at the preset's own (40 frames at medium) a 1080p capture on 15 cores took 1.1 GB in ffmpeg.
+// This holds what 10 frames hold at 1080p, and never more than the preset's: measured at 1080p as
+// fast as the preset's, at 0.1 dB less PSNR. (Fewer threads than x264's own 1.5 a core would save
+// more, but slow the capture down where the scenes render fast.)
+int encoder_lookahead(const VideoSettings& video, int width, int height);
 
 // Party video rules as organisers commonly state them: 30 frames per second, H.264 Main profile
 // at level 4.1 or lower, at least 6 Mb/s at 1080p, AAC at 128 kb/s or more.
