@@ -259,6 +259,28 @@ TEST(TapePass, KeepsThePictureAndWritesOpaquePixels) {
     }
 }
 
+// Sources saved with a UTF-8 byte-order mark (as Windows Notepad saves them) build as without it.
+TEST(TapePass, SourcesWithAByteOrderMarkBuild) {
+    Harness& h = started_intro();
+    ASSERT_EQ(h.error, "");
+    namespace fs = std::filesystem;
+    const fs::path source_root = fs::current_path();
+    const fs::path dir = fs::path(testing::TempDir()) / ("zuno-bom-" + std::to_string(::getpid()));
+    fs::remove_all(dir);
+    fs::create_directories(dir / "data");
+    for (const char* name : {"default.vert", "vhs.frag"}) {
+        std::ifstream in(source_root / "data" / name, std::ios::binary);
+        std::ofstream(dir / "data" / name, std::ios::binary) << "\xEF\xBB\xBF" << in.rdbuf();
+    }
+    fs::current_path(dir);
+    TapePass pass;
+    const std::string error = build_tape_program(pass);
+    fs::current_path(source_root);
+    fs::remove_all(dir);
+    EXPECT_EQ(error, "");
+    EXPECT_NE(pass.program_ref, 0u);
+}
+
 // A broken shader or a missing file stops start-up with one line naming the file and the reason.
 TEST(TapePass, BuildFailuresNameTheFileAndTheReason) {
     Harness& h = started_intro();

@@ -23,6 +23,9 @@ std::string compile_stage(GLuint shader, const char* path) {
     std::vector<unsigned char> source;
     std::string error;
     if (!read_data_file(path, shader_file_cap, source, error)) return std::string(path) + ": " + error;
+    // A UTF-8 byte-order mark, as Windows editors save one, is no part of GLSL: the source starts after it.
+    if (source.size() >= 3 && source[0] == 0xEF && source[1] == 0xBB && source[2] == 0xBF)
+        source.erase(source.begin(), source.begin() + 3);
     // Judged before the compiler sees it: what a small hostile source can ask of it is unbounded.
     if (std::string problem = shader_source_problem(source); !problem.empty()) return std::string(path) + ": " + problem;
     const auto* text = reinterpret_cast<const GLchar*>(source.data());
