@@ -904,6 +904,27 @@ TEST_P(LostFarewell, IsReportedOnStderrWithStatusOne) {
 INSTANTIATE_TEST_SUITE_P(Streams, LostFarewell, ::testing::ValuesIn(lost_farewells),
                          [](const ::testing::TestParamInfo<FarewellCase>& info) { return std::string(info.param.name); });
 
+class LostHelp : public ::testing::TestWithParam<FarewellCase> {};
+
+// --help and --version with nowhere to go say why, as the farewell does, with status 1.
+TEST_P(LostHelp, IsReportedOnStderrWithTheReason) {
+    for (const char* asked : {"--help", "--version"}) {
+        SCOPED_TRACE(asked);
+        Launch launch = intro_launch(ZUNO_SOURCE_DIR);
+        launch.args = {asked};
+        launch.out = GetParam().out;
+        RunningIntro intro = start_intro(launch);
+        const IntroExit result = wait_intro(intro, patience_ms);
+        ASSERT_FALSE(result.timed_out);
+        ASSERT_TRUE(result.exited) << "ended by signal " << result.signal << "\n" << result.err;
+        EXPECT_EQ(result.status, 1) << result.err;
+        EXPECT_EQ(result.err, std::string("zuno-vesk-12: standard output: ") + GetParam().reason + "\n");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, LostHelp, ::testing::ValuesIn(lost_farewells),
+                         [](const ::testing::TestParamInfo<FarewellCase>& info) { return std::string(info.param.name); });
+
 // ---- No sound device ---------------------------------------------------------------------------
 
 struct NoSoundCase {

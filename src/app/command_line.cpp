@@ -1,13 +1,16 @@
 #include "app/command_line.hpp"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <ostream>
 #include <string>
 
 #include <CLI/CLI.hpp>
 
 #include "app/cli_errors.hpp"
+#include "core/report.hpp"
 
 #ifdef __EMSCRIPTEN__
 #include "core/charconv_web.hpp"
@@ -59,9 +62,12 @@ std::string check_start_beat(const std::string& text) {
 
 // The answer to --help or --version; status 1 with one line when it could not be written.
 int answer(const std::string& text, std::ostream& out, std::ostream& err) {
+    errno = 0;
     out << text << std::flush;
+    const int write_error = errno;
     if (!out.fail()) return 0;
-    err << error_line("standard output: write error") << '\n';
+    // Closed, full or a pipe nobody reads: said as the farewell's failure is.
+    err << error_line(failure("standard output", write_error != 0 ? std::strerror(write_error) : "write error")) << '\n';
     return 1;
 }
 
