@@ -331,6 +331,36 @@ TEST(PartyPreset, WritesWhatPartyVideoRulesAsk) {
     EXPECT_TRUE(audio) << streams;
 }
 
+// A range that runs past the end of a short --audio file, or lies wholly beyond it, gets the sound
+// there is and silence for the rest: the audio as long as the video.
+TEST(CaptureAudio, IsPaddedWithSilencePastTheEndOfAShortTrack) {
+    const fs::path dir = make_temp_dir("zuno-capture-audio");
+    const std::string track = (dir / "one-second.mp3").string();
+    int status = -1;
+    const std::string made = run_and_read("ffmpeg -hide_banner -loglevel error -f lavfi -i sine=f=440:d=1 -c:a libmp3lame '" +
+                                              track + "' 2>&1",
+                                          status);
+    ASSERT_EQ(status, 0) << made;
+    for (const char* from : {"-0.1", "100"}) {
+        SCOPED_TRACE(from);
+        const std::string mp4 = (dir / "out.mp4").string();
+        const std::string said = run_and_read(std::string("cd '" ZUNO_SOURCE_DIR "' && SDL_VIDEODRIVER=offscreen '") +
+                                                  ZUNO_CAPTURE + "' --mp4 '" + mp4 + "' --audio '" + track + "' --from " +
+                                                  from + " --to " + std::to_string(std::atof(from) + 4.0) +
+                                                  " --quality draft --shrink 4 --quiet 2>&1",
+                                              status);
+        ASSERT_EQ(status, 0) << said;
+        const std::string durations = run_and_read(
+            "ffprobe -v error -show_entries stream=codec_type,duration -of compact=p=0 '" + mp4 + "'", status);
+        ASSERT_EQ(status, 0) << durations;
+        const std::size_t audio = durations.find("codec_type=audio|duration=");
+        ASSERT_NE(audio, std::string::npos) << durations;
+        EXPECT_NEAR(std::atof(durations.c_str() + audio + 26), 2.4, 0.05) << durations;
+        fs::remove(mp4);
+    }
+    fs::remove_all(dir);
+}
+
 }  // namespace
 
 // ---- Output rates against the display ----------------------------------------------------------

@@ -1078,6 +1078,9 @@ const CaptureCase capture_cases[] = {
      0, nullptr, [](const fs::path& root) { fs::copy_file(root / "data/sunrise.mp3", root / "music.mp3"); }, -1,
      nullptr},
     {"Mp4OntoADevice", {"--mp4", "/dev/null", "--quiet"}, "not a regular file (a character device)"},
+    // Sound that is not a soundtrack: judged as the intro judges its music, before ffmpeg starts.
+    {"AudioIsAPicture", {"--mp4", "out.mp4", "--audio", "data/zunologo.png", "--quiet"},
+     "data/zunologo.png: not an MP3 file: a PNG image"},
 
     // Encoders that misbehave: bounded by --encoder-timeout, reported in one line.
     {"EncoderStopsReading", short_mp4, "ffmpeg took no frame for 2 s", FAKE("exec sleep 600")},

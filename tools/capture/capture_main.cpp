@@ -19,6 +19,7 @@
 #include "app/platform.hpp"
 #include "core/beat_clock.hpp"
 #include "core/data_files.hpp"
+#include "core/mp3_check.hpp"
 #include "capture_options.hpp"
 #include "encoder.hpp"
 #include "offline_run.hpp"
@@ -56,8 +57,11 @@ std::vector<std::string> encoder_args(const CaptureOptions& options, const std::
         args.insert(args.end(), {"-ss", format_fixed(std::max(0.0, music_start_s), 6), "-t",
                                  format_fixed(std::max(0.001, duration_s + std::min(0.0, music_start_s)), 6), "-i",
                                  "file:" + options.audio, "-map", "0:v", "-map", "1:a"});
-        if (music_start_s < 0.0)
-            args.insert(args.end(), {"-af", "adelay=delays=" + format_fixed(-music_start_s * 1000.0, 3) + ":all=1"});
+        // Silence pads the sound to the video's length: before music time 0, and past the
+        // track's end (a range beyond a short --audio file has sound, silent, all the same).
+        std::string filter = "apad=whole_dur=" + format_fixed(duration_s, 6);
+        if (music_start_s < 0.0) filter = "adelay=delays=" + format_fixed(-music_start_s * 1000.0, 3) + ":all=1," + filter;
+        args.insert(args.end(), {"-af", filter});
     }
     const VideoSettings video = video_settings(options);
     // GL rows come bottom-up; H.264 in 4:2:0 wants even sizes.
@@ -512,8 +516,13 @@ int main(int argc, char** argv) {
     if (options.output == CaptureOutput::mp4) {
         if (std::string missing = encoder_missing(); !missing.empty()) return fail(missing);
         // The soundtrack goes to ffmpeg by name: the same rules as the intro's own data files.
-        if (options.audio_given && !check_data_file(options.audio, music_file_cap, error))
-            return fail(options.audio + ": " + error);
+        if (options.audio_given) {
+            // Read and judged as the intro judges its own music: ffmpeg would only say that it
+            // found no sound to map.
+            std::vector<unsigned char> bytes;
+            if (!read_data_file(options.audio.c_str(), music_file_cap, bytes, error)) return fail(options.audio + ": " + error);
+            if (std::string problem = mp3_stream_problem(bytes); !problem.empty()) return fail(options.audio + ": " + problem);
+        }
     }
 
 
