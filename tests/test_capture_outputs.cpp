@@ -331,6 +331,25 @@ TEST(PartyPreset, WritesWhatPartyVideoRulesAsk) {
     EXPECT_TRUE(audio) << streams;
 }
 
+// Started in a working directory that has since been deleted (a shell left in a removed folder),
+// a relative output has nowhere to go: one line, status 1, and nothing written anywhere else.
+TEST(CaptureOutput, InADeletedWorkingDirectoryIsRefused) {
+    const fs::path dir = make_temp_dir("zuno-capture-gone");
+    for (const char* args : {"--still 100 --out x.png", "--mp4 out.mp4 --from 100 --to 101", "--frames frames --from 100 --to 100.2"}) {
+        SCOPED_TRACE(args);
+        int status = -1;
+        const std::string said = run_and_read("cd '" + dir.string() + "' && mkdir gone && cd gone && rmdir ../gone && "
+                                              "SDL_VIDEODRIVER=offscreen '" ZUNO_CAPTURE "' " + args + " --quiet 2>&1",
+                                              status);
+        EXPECT_EQ(status, 1) << said;
+        EXPECT_NE(said.find("the working directory cannot be found"), std::string::npos) << said;
+        EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
+    }
+    for (const char* left : {"x.png", "out.mp4", "frames"})
+        EXPECT_FALSE(fs::exists(fs::path(ZUNO_SOURCE_DIR) / left)) << left;
+    fs::remove_all(dir);
+}
+
 // A range that runs past the end of a short --audio file, or lies wholly beyond it, gets the sound
 // there is and silence for the rest: the audio as long as the video.
 TEST(CaptureAudio, IsPaddedWithSilencePastTheEndOfAShortTrack) {

@@ -467,16 +467,17 @@ int capture_sequence(const CaptureOptions& options, LoopState& state, const Asse
 // An installed copy's start-up moves into its share directory to read its data, so every path the
 // user named is fixed against the directory the user started it in before that happens.
 // The default soundtrack is the intro's own data file and stays relative to the data's directory.
-void anchor_user_paths(CaptureOptions& options) {
-    std::error_code ec;
-    if (!options.path.empty()) {
-        const std::filesystem::path absolute = std::filesystem::absolute(options.path, ec);
-        if (!ec) options.path = absolute.string();
+// Empty, or why a relative path cannot be placed: in a working directory that has been deleted,
+// it would otherwise land below wherever start-up moves to.
+std::string anchor_user_paths(CaptureOptions& options) {
+    for (std::string* path : {&options.path, options.audio_given ? &options.audio : nullptr}) {
+        if (path == nullptr || path->empty()) continue;
+        std::error_code ec;
+        const std::filesystem::path absolute = std::filesystem::absolute(*path, ec);
+        if (ec) return *path + ": the working directory cannot be found (" + ec.message() + "); start from one that exists";
+        *path = absolute.string();
     }
-    if (options.audio_given) {
-        const std::filesystem::path absolute = std::filesystem::absolute(options.audio, ec);
-        if (!ec) options.audio = absolute.string();
-    }
+    return {};
 }
 
 // Where the data is read from, as start-up will find it: an installed copy's own data directory,
@@ -512,7 +513,7 @@ int main(int argc, char** argv) {
         if (std::cout.fail()) return fail(std::string("standard output: ") + (errno != 0 ? std::strerror(errno) : "write error"));
         return 0;
     }
-    anchor_user_paths(options);
+    if (std::string error = anchor_user_paths(options); !error.empty()) return fail(error);
     if (options.output == CaptureOutput::mp4) {
         if (std::string missing = encoder_missing(); !missing.empty()) return fail(missing);
         // The soundtrack goes to ffmpeg by name: the same rules as the intro's own data files.
