@@ -7,8 +7,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,6 +14,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include "support/files.hpp"
 #include "support/process.hpp"
 
 namespace fs = std::filesystem;
@@ -23,11 +22,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string pack_name = "zuno_zuno-vesk-12";
-
-std::string read_bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 // Every regular file below `dir`, as paths relative to it.
 std::set<std::string> files_below(const fs::path& dir) {
@@ -52,12 +46,7 @@ protected:
     static inline std::string setup_error;
 
     static void SetUpTestSuite() {
-        std::string pattern = (fs::temp_directory_path() / "zuno-party-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            setup_error = "no temporary directory";
-            return;
-        }
-        temp = pattern;
+        temp = make_temp_dir("zuno-party");
         Launch launch{"/bin/bash", ZUNO_SOURCE_DIR};
         launch.args = {std::string(ZUNO_SOURCE_DIR) + "/tools/party/make-pack.sh", ZUNO_BUILD_DIR, ZUNO_WINDOWS_ZIP,
                        (temp / "out").string(), "100", "104"};
