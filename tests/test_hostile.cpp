@@ -180,6 +180,12 @@ const HostileCase hostile_cases[] = {
     // see NoSoundDevice below.)
     {"UnknownVideoDriver", nullptr, nullptr, nullptr, Stream::captured, Stream::captured,
      {"SDL_VIDEODRIVER=no-such-video"}},
+    // A GL the display cannot give this program: indirect GLX (as over ssh -X), and no driver at
+    // all. The X library's and Mesa's own lines and exit are not heard: one line of the program's.
+    {"IndirectGl", nullptr, nullptr, "renders indirectly", Stream::captured, Stream::captured,
+     {"LIBGL_ALWAYS_INDIRECT=1"}},
+    {"NoGlDriver", nullptr, nullptr, "OpenGL driver could", Stream::captured, Stream::captured,
+     {"LIBGL_DRIVERS_PATH=/nonexistent"}},
 
     // With no sound device the music file is still loaded and checked: the one line is about the
     // file, with no word of the missing sound, which would have been a warning on a good start.

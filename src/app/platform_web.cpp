@@ -54,6 +54,8 @@ void release_stderr(int) {}
 
 // No watchdog in the browser: the page's loop cannot hang the program out of reach of its keys
 // (the browser offers to stop a page that stops answering), and there is no X server to watch.
+void catch_x_errors() {}
+std::string startup_x_error() { return {}; }
 void watch_window_system(SDL_Window*) {}
 std::string window_system_failure() { return {}; }
 std::string start_watchdog(SDL_Window*, const std::string&) { return {}; }

@@ -37,6 +37,12 @@
 
 namespace {
 
+// SDL's reason, and the X error behind it where there was one.
+std::string with_x_error(const std::string& reason) {
+    const std::string x_error = startup_x_error();
+    return x_error.empty() ? reason : reason + "; " + x_error;
+}
+
 // The name that failures are reported under: the intro's own, or a tool's (set_program_name).
 const char* program_name = "zuno-vesk-12";
 
@@ -223,12 +229,24 @@ std::string load_and_start(AppContext& app, LoopState& state, Assets& assets, co
         // manager takes the full-screen request.
         SDL_GetDisplayBounds(0, &place);
     }
+    // X errors end the run with one line of this program's, not the X library's lines and exit:
+    // while the window and its GL are made, and after.
+    // What the GL's loader says on stderr meanwhile (Mesa's "libGL error: ..." lines) is left out:
+    // a failure is one line of the program's.
+    catch_x_errors();
+    held = hold_stderr();
     app.window = SDL_CreateWindow("ZUNO-VESK-12", place.x, place.y, place.w, place.h, flags);
-    if (app.window == nullptr) return failure("window", SDL_GetError());
-    // X errors end the run with one line of this program's, not the X library's lines and exit.
+    if (app.window != nullptr) app.gl = SDL_GL_CreateContext(app.window);
+    release_stderr(held);
+    if (app.window == nullptr) {
+        std::string reason = with_x_error(SDL_GetError());
+        if (reason.find("GLX") != std::string::npos)
+            reason += " (no OpenGL driver could be loaded for this display: Mesa's libgl1-mesa-dri, or LIBGL_DRIVERS_PATH)";
+        return failure("window", reason);
+    }
+    if (app.gl == nullptr) return failure("OpenGL context", with_x_error(SDL_GetError()));
+    if (std::string x_error = startup_x_error(); !x_error.empty()) return failure("OpenGL", x_error);
     watch_window_system(app.window);
-    app.gl = SDL_GL_CreateContext(app.window);
-    if (app.gl == nullptr) return failure("OpenGL context", SDL_GetError());
     std::string version;
     if (!gl_version_at_least_2(version))
         return failure("OpenGL", std::string(parse_gl_version(version).es ? "OpenGL ES 3.0" : "version 2.0") +

@@ -197,6 +197,24 @@ int watch(void*) {
 
 }  // namespace
 
+void catch_x_errors() {
+#ifndef _WIN32
+    x_error_code = 0;
+    XSetErrorHandler(note_x_error);
+#endif
+}
+
+std::string startup_x_error() {
+#ifndef _WIN32
+    if (const int code = x_error_code; code != 0)
+        return "X error " + std::string(x_error_name(code)) + " in request " + std::to_string(x_error_request.load()) +
+               " while the GL was set up: this display's GL cannot make the program's context; its OpenGL driver "
+               "could not be loaded (Mesa's libgl1-mesa-dri, or LIBGL_DRIVERS_PATH), or it renders indirectly (over "
+               "ssh -X, or with LIBGL_ALWAYS_INDIRECT)";
+#endif
+    return {};
+}
+
 void watch_window_system(SDL_Window* window) {
 #ifndef _WIN32
     SDL_SysWMinfo info;

@@ -21,6 +21,12 @@
 inline constexpr int quit_grace_ms = 2000;
 inline constexpr int frame_limit_ms = 30000;
 
+// Before the window is made: an X error while SDL and the GL set it up (a GL that cannot make a
+// context on this display, as with indirect rendering over ssh -X) is noted instead of ending the
+// process with the X library's lines; startup_x_error() names it for start-up's one line.
+void catch_x_errors();
+std::string startup_x_error();
+
 // After the window is made: X errors and a lost connection are reported as above.
 void watch_window_system(SDL_Window* window);
 
