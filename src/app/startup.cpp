@@ -239,8 +239,11 @@ std::string load_and_start(AppContext& app, LoopState& state, Assets& assets, co
     if (app.window != nullptr) app.gl = SDL_GL_CreateContext(app.window);
     release_stderr(held);
     if (app.window == nullptr) {
-        std::string reason = with_x_error(SDL_GetError());
-        if (reason.find("GLX") != std::string::npos)
+        // Without an X error to name, SDL's "GLX is not supported" is the driver not loading.
+        std::string reason = SDL_GetError();
+        if (const std::string x_error = startup_x_error(); !x_error.empty())
+            reason += "; " + x_error;
+        else if (reason.find("GLX") != std::string::npos)
             reason += " (no OpenGL driver could be loaded for this display: Mesa's libgl1-mesa-dri, or LIBGL_DRIVERS_PATH)";
         return failure("window", reason);
     }
