@@ -292,10 +292,10 @@ void music_as_ogg(const fs::path& p) {
 // Resource limits: a start under them says which one is too small, before a library fails
 // somewhere deep with a message that names something else ("no display found", an abort).
 const HostileCase limited_cases[] = {
-    {"AddressSpaceOf700MB", nullptr, nullptr,
-     "memory: the limit on address space (ulimit -v) is 683 MiB, and the window system, the GL and the "
-     "picture need 1024 MiB",
-     Stream::captured, Stream::captured, {}, {{RLIMIT_AS, 700000ul * 1024}}},
+    {"AddressSpaceOf400MB", nullptr, nullptr,
+     "memory: the limit on address space (ulimit -v) is 390 MiB, and the window system, the GL and the "
+     "picture need 468 MiB at least",
+     Stream::captured, Stream::captured, {}, {{RLIMIT_AS, 400000ul * 1024}}},
     {"FourFileDescriptors", nullptr, nullptr, "file descriptors: only", Stream::captured, Stream::captured, {},
      {{RLIMIT_NOFILE, 4}}},
     {"FiveFileDescriptors", nullptr, nullptr, "file descriptors: only", Stream::captured, Stream::captured, {},
@@ -406,6 +406,58 @@ INSTANTIATE_TEST_SUITE_P(CraftedData, Hostile, ::testing::ValuesIn(crafted_data_
                          [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
 INSTANTIATE_TEST_SUITE_P(Limits, Hostile, ::testing::ValuesIn(limited_cases),
                          [](const ::testing::TestParamInfo<HostileCase>& info) { return std::string(info.param.name); });
+
+// Under any memory limit from about half a GiB up, the show runs: the GL gets as many threads as
+// fit. LP_NUM_THREADS=32 is a machine of 32 cores, whatever this one has; these limits crashed the
+// GL inside its context creation, or failed to start the audio thread, before.
+struct MemoryCase {
+    const char* name;
+    unsigned long limit_mib;
+    int resource;
+    std::vector<std::string> env;
+    bool two_cores;  // bound to two cores, as a small machine is
+};
+
+void PrintTo(const MemoryCase& c, std::ostream* out) { *out << c.name; }
+
+const MemoryCase memory_cases[] = {
+    {"AddressSpaceOf1GiB", 1024, RLIMIT_AS, {}, false},
+    {"AddressSpaceOf1GiBWith32GlThreads", 1024, RLIMIT_AS, {"LP_NUM_THREADS=32"}, false},
+    {"AddressSpaceOf1171MiBWith16GlThreads", 1171, RLIMIT_AS, {"LP_NUM_THREADS=16"}, false},
+    {"AddressSpaceOf1200MiBWith8GlThreads", 1200, RLIMIT_AS, {"LP_NUM_THREADS=8"}, false},
+    {"AddressSpaceOf2441MiBWith32GlThreads", 2441, RLIMIT_AS, {"LP_NUM_THREADS=32"}, false},
+    {"AddressSpaceOfHalfAGiB", 512, RLIMIT_AS, {}, false},
+    {"AddressSpaceOf1GiBOnTwoCores", 1024, RLIMIT_AS, {}, true},
+    {"DataOf1GiBWith32GlThreads", 1024, RLIMIT_DATA, {"LP_NUM_THREADS=32"}, false},
+};
+
+class MemoryLimited : public OnPrivateDisplay, public ::testing::WithParamInterface<MemoryCase> {};
+
+TEST_P(MemoryLimited, TheShowRunsToItsEnd) {
+    ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+    const MemoryCase& c = GetParam();
+    if (sanitized())
+        GTEST_SKIP() << "AddressSanitizer maps terabytes of shadow memory and cannot start under a memory limit";
+    Launch launch = intro_launch(ZUNO_SOURCE_DIR);
+    launch.extra_env.insert(launch.extra_env.end(), c.env.begin(), c.env.end());
+    launch.limits = {{c.resource, c.limit_mib << 20}};
+    launch.args = {"--start", "358.5"};  // full screen, to the end by itself
+    if (c.two_cores) {
+        if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one core only";
+        launch.args.insert(launch.args.begin(), {"-c", "0,1", launch.executable});
+        launch.executable = "/usr/bin/taskset";
+    }
+    RunningIntro intro = start_intro(launch);
+    const IntroExit result = wait_intro(intro, patience_ms);
+    ASSERT_FALSE(result.timed_out);
+    ASSERT_TRUE(result.exited) << "ended by signal " << result.signal << "\n" << result.err;
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, "") << "a show that ends by itself says nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Memory, MemoryLimited, ::testing::ValuesIn(memory_cases),
+                         [](const ::testing::TestParamInfo<MemoryCase>& info) { return std::string(info.param.name); });
 
 // ---- An installed copy -------------------------------------------------------------------------
 

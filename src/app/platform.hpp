@@ -18,10 +18,17 @@ void prepare_process();
 // (a start under `ulimit -n 5` would otherwise fail deep in a library with a misleading message).
 std::string descriptor_shortage(int needed);
 
-// Empty when the process may map at least `needed` bytes of memory in all; otherwise the reason,
-// with the limit (ulimit -v or -d). Below a floor the GL driver's own allocations fail where it
-// does not check them.
-std::string memory_shortage(unsigned long long needed);
+// The tightest limit on the memory the process may map (ulimit -v or -d): bytes 0 when there is none.
+struct MemoryLimit {
+    unsigned long long bytes = 0;
+    const char* name = "";  // "address space (ulimit -v)"
+};
+MemoryLimit memory_limit();
+
+// One heap for every thread, where the C library would give each thread an arena of its own:
+// glibc reserves 64 MiB of address space for each, which under a memory limit a GL with a thread
+// per core exhausts inside allocations that it does not check. Called before any thread starts.
+void share_one_heap();
 
 // True once a quit request (SIGINT, SIGTERM, SIGHUP) has arrived since prepare_process.
 bool quit_requested();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -60,17 +61,20 @@ void prepare_process() {
 
 bool quit_requested() { return quit_signal != 0; }
 
-std::string memory_shortage(unsigned long long needed) {
+MemoryLimit memory_limit() {
+    MemoryLimit tightest;
     const std::pair<int, const char*> limits[] = {{RLIMIT_AS, "address space (ulimit -v)"},
                                                   {RLIMIT_DATA, "data (ulimit -d)"}};
     for (const auto& [resource, name] : limits) {
         struct rlimit limit {};
-        if (::getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= needed) continue;
-        return "the limit on " + std::string(name) + " is " + std::to_string(limit.rlim_cur >> 20) +
-               " MiB, and the window system, the GL and the picture need " + std::to_string(needed >> 20) + " MiB";
+        if (::getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) continue;
+        if (tightest.bytes != 0 && limit.rlim_cur >= tightest.bytes) continue;
+        tightest = {static_cast<unsigned long long>(limit.rlim_cur), name};
     }
-    return {};
+    return tightest;
 }
+
+void share_one_heap() { ::mallopt(M_ARENA_MAX, 1); }
 
 std::string descriptor_shortage(int needed) {
     std::vector<int> taken;

@@ -26,7 +26,8 @@ bool quit_requested() { return false; }
 // The page's memory grows as the program asks, and its files are the packed data: the browser,
 // not a process limit, says no, and then the program stops with the page's message.
 std::string descriptor_shortage(int) { return {}; }
-std::string memory_shortage(unsigned long long) { return {}; }
+MemoryLimit memory_limit() { return {}; }
+void share_one_heap() {}
 
 // The data is packed into the page's file system at /data, beside the program at /: the page is
 // an installed copy, which reads its data from there only.

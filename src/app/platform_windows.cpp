@@ -100,7 +100,9 @@ bool is_installed_copy(const std::filesystem::path& exe_dir) {
 
 std::string descriptor_shortage(int) { return {}; }
 
-std::string memory_shortage(unsigned long long) { return {}; }
+// No process limit on memory there.
+MemoryLimit memory_limit() { return {}; }
+void share_one_heap() {}
 
 std::filesystem::path path_from_utf8(const std::string& utf8) {
     return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
