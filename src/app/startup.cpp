@@ -43,9 +43,6 @@ std::string with_x_error(const std::string& reason) {
     return x_error.empty() ? reason : reason + "; " + x_error;
 }
 
-// The name that failures are reported under: the intro's own, or a tool's (set_program_name).
-const char* program_name = "zuno-vesk-12";
-
 // An installed copy's data home (see installed_data_home), once start-up has entered it; empty for a
 // development build, which reads data/ below its working directory.
 std::filesystem::path data_home;
@@ -414,11 +411,6 @@ std::string load_and_start(AppContext& app, LoopState& state, Assets& assets, co
 }
 
 }  // namespace
-
-void set_program_name(const char* name) { program_name = name; }
-
-// The line printed for a failure: the only place that names the program.
-std::string error_line(const std::string& failed) { return std::string(program_name) + ": " + failed; }
 
 std::string start_up(AppContext& app, LoopState& state, Assets& assets, const WindowRequest& request,
                      std::optional<double> start_beat) {

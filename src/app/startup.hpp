@@ -8,6 +8,7 @@
 
 #include "app/frame_loop.hpp"
 #include "core/assets.hpp"
+#include "core/report.hpp"
 
 inline constexpr const char* bgm = "data/sunrise.mp3";
 
@@ -51,13 +52,6 @@ struct AppContext {
     int window_width = 1280, window_height = 720;    // the size a window returns to from full screen
     bool read_back = false;                          // the window is held at exactly 1920x1080
 };
-
-// The program that reports failures: "zuno-vesk-12" unless a tool that runs the intro's start-up
-// names itself here first.
-void set_program_name(const char* name);
-
-// The one line for a failure: the program's name, ": " and what failed with its reason.
-std::string error_line(const std::string& failed);
 
 // Start-up: window, music, fonts, texts, logo, program and the loop's first state, the music
 // started and the window shown. Returns an empty string, or the one line to print:

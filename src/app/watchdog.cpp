@@ -21,7 +21,7 @@
 #endif
 
 #include "app/platform.hpp"
-#include "app/startup.hpp"
+#include "core/report.hpp"
 
 namespace {
 

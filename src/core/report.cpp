@@ -14,3 +14,12 @@ std::string failure(const std::string& what, const std::string& reason) {
     const std::string line = one_line(reason);
     return what + ": " + (line.empty() ? "unknown error" : line);
 }
+
+namespace {
+// The name that failures are reported under: the intro's own, or a tool's (set_program_name).
+const char* program_name = "zuno-vesk-12";
+}  // namespace
+
+void set_program_name(const char* name) { program_name = name; }
+
+std::string error_line(const std::string& failed) { return std::string(program_name) + ": " + failed; }

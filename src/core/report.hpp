@@ -9,3 +9,11 @@ std::string one_line(std::string text);
 
 // "what: reason", the reason on one line; "unknown error" when there is none.
 std::string failure(const std::string& what, const std::string& reason);
+
+// The program that reports failures: "zuno-vesk-12" unless a tool that runs the intro's start-up
+// names itself here first.
+void set_program_name(const char* name);
+
+// The one line for a failure: the program's name, ": " and what failed with its reason. The only
+// place that names the program.
+std::string error_line(const std::string& failed);
