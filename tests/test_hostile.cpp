@@ -5,6 +5,7 @@
 // the plain build, and with ZUNO_HOSTILE_SANITIZED=1 on a build of the intro with
 // AddressSanitizer and UndefinedBehaviorSanitizer, whose reports would break the one-line rule.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -23,6 +24,8 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -1078,6 +1081,151 @@ TEST_P(NoSoundDevice, RunsWithoutSoundAfterOneWarning) {
 
 INSTANTIATE_TEST_SUITE_P(Sound, NoSoundDevice, ::testing::ValuesIn(no_sound_devices),
                          [](const ::testing::TestParamInfo<NoSoundCase>& info) { return std::string(info.param.name); });
+
+// ---- Servers that accept and never answer ---------------------------------------------------
+
+// A server that takes every connection and says nothing: an X server on TCP (DISPLAY
+// 127.0.0.1:N), or a Wayland compositor or a sound server on a socket file. It counts the
+// connections it has taken, so that a test knows when the program waits on it.
+struct SilentServer {
+    int listener = -1;
+    std::string address;  // DISPLAY's value, or the socket file's path
+    std::atomic<int> taken{0};
+    std::atomic<bool> stopping{false};
+    std::vector<int> connections;
+    std::thread accepting;
+
+    explicit SilentServer(bool tcp, const fs::path& socket_file = {}) {
+        if (tcp) {
+            listener = ::socket(AF_INET, SOCK_STREAM, 0);
+            const int yes = 1;
+            ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+            // The first free display number from 50: X's TCP port is 6000 + N.
+            for (int n = 50; n < 100 && address.empty(); ++n) {
+                sockaddr_in at{};
+                at.sin_family = AF_INET;
+                at.sin_port = htons(static_cast<std::uint16_t>(6000 + n));
+                at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+                if (::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0)
+                    address = "127.0.0.1:" + std::to_string(n);
+            }
+        } else {
+            listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un at{};
+            at.sun_family = AF_UNIX;
+            std::snprintf(at.sun_path, sizeof at.sun_path, "%s", socket_file.c_str());
+            if (::bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0) address = socket_file.string();
+        }
+        if (address.empty() || ::listen(listener, 16) != 0) {
+            address.clear();
+            return;
+        }
+        accepting = std::thread([this] {
+            while (!stopping) {
+                pollfd wait{listener, POLLIN, 0};
+                if (::poll(&wait, 1, 50) <= 0) continue;
+                const int connection = ::accept(listener, nullptr, nullptr);
+                if (connection < 0) continue;
+                connections.push_back(connection);
+                ++taken;
+            }
+        });
+    }
+    ~SilentServer() {
+        stopping = true;
+        if (accepting.joinable()) accepting.join();
+        for (int connection : connections) ::close(connection);
+        if (listener >= 0) ::close(listener);
+    }
+    SilentServer(const SilentServer&) = delete;
+    SilentServer& operator=(const SilentServer&) = delete;
+
+    bool wait_for_connection(int timeout_ms) const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+        while (taken == 0) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+};
+
+enum class Silent { x_server, wayland_compositor, sound_server };
+
+struct SilentCase {
+    const char* name;
+    Silent server;
+    const char* executable;  // the intro if null
+    int quit_signal;         // sent once the program waits on the server; 0: none
+    const char* says;        // the line, with SERVER for the server's address; empty: nothing
+    int status;
+};
+
+void PrintTo(const SilentCase& c, std::ostream* out) { *out << c.name; }
+
+const SilentCase silent_cases[] = {
+    {"XServer", Silent::x_server, nullptr, 0,
+     "zuno-vesk-12: window system: the X server on SERVER does not answer within 10 s\n", 1},
+    {"XServerAndATerminate", Silent::x_server, nullptr, SIGTERM, "", 0},
+    {"XServerAndAnInterruptToTheCapture", Silent::x_server, ZUNO_CAPTURE, SIGINT,
+     "zuno-capture: start-up interrupted\n", 1},
+    {"XServerForTheCapture", Silent::x_server, ZUNO_CAPTURE, 0,
+     "zuno-capture: window system: the X server on SERVER does not answer within 10 s\n", 1},
+    {"WaylandCompositor", Silent::wayland_compositor, nullptr, 0,
+     "zuno-vesk-12: window system: the Wayland compositor at SERVER does not answer within 10 s\n", 1},
+    {"WaylandCompositorAndAHangUp", Silent::wayland_compositor, nullptr, SIGHUP, "", 0},
+    // No answer from the sound server is no sound, not a failure: the show runs to its end.
+    {"SoundServer", Silent::sound_server, nullptr, 0,
+     "zuno-vesk-12: audio device: the sound server does not answer within 10 s; the show runs without sound\n", 0},
+    {"SoundServerAndAnInterrupt", Silent::sound_server, nullptr, SIGINT, "", 0},
+};
+
+class SilentServerTest : public OnPrivateDisplay, public ::testing::WithParamInterface<SilentCase> {};
+
+// Whatever call start-up is in, a quit request ends it within moments, and a server that never
+// answers is named within its deadline: no hang, no signal.
+TEST_P(SilentServerTest, StartUpEndsOrGoesOnWithoutIt) {
+    ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+    const SilentCase& c = GetParam();
+    const fs::path root = make_temp_dir("zuno-silent");
+    SilentServer server(c.server == Silent::x_server, root / "server.socket");
+    ASSERT_FALSE(server.address.empty()) << "cannot listen";
+
+    Launch launch = intro_launch(ZUNO_SOURCE_DIR);
+    if (c.executable != nullptr) {
+        launch.executable = sanitized() ? ZUNO_SANITIZED_DIR "/tools/capture/zuno-capture" : c.executable;
+        launch.args = {"--still", "100", "--out", (root / "still.png").string()};
+    } else {
+        launch.args = {"--window", "480x270", "--start", "358.5"};
+    }
+    switch (c.server) {
+    case Silent::x_server: launch.extra_env.push_back("DISPLAY=" + server.address); break;
+    case Silent::wayland_compositor:
+        launch.extra_env.insert(launch.extra_env.end(), {"DISPLAY", "WAYLAND_DISPLAY=" + server.address});
+        break;
+    case Silent::sound_server:
+        launch.extra_env.insert(launch.extra_env.end(),
+                                {"SDL_AUDIODRIVER=pulseaudio", "PULSE_SERVER=unix:" + server.address});
+        break;
+    }
+    RunningIntro intro = start_intro(launch);
+    const bool waited = server.wait_for_connection(patience_ms);
+    if (waited && c.quit_signal != 0) ::kill(intro.pid, c.quit_signal);
+    const IntroExit result = wait_intro(intro, patience_ms);
+    fs::remove_all(root);
+
+    ASSERT_TRUE(waited) << "never connected to the server\n" << result.err;
+    ASSERT_FALSE(result.timed_out) << "it hangs";
+    ASSERT_TRUE(result.exited) << "ended by signal " << result.signal << "\n" << result.err;
+    EXPECT_EQ(result.status, c.status) << result.err;
+    std::string says = c.says;
+    if (const auto at = says.find("SERVER"); at != std::string::npos) says.replace(at, 6, server.address);
+    EXPECT_EQ(result.err, says);
+    EXPECT_EQ(result.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Silent, SilentServerTest, ::testing::ValuesIn(silent_cases),
+                         [](const ::testing::TestParamInfo<SilentCase>& info) { return std::string(info.param.name); });
 
 // ---- zuno-capture's outputs ---------------------------------------------------------------------
 // The capture in the same spirit: outputs that would destroy its inputs, encoders (small scripts

@@ -38,6 +38,10 @@ bool quit_requested();
 int hold_stderr();
 void release_stderr(int held);
 
+// Writes `text` to the real stderr at once, also while it is held: for a thread that ends the
+// process while the main thread is inside a library call that holds it.
+void write_to_stderr_now(const std::string& text);
+
 // The directory that holds an installed copy's data/, given the directory of the executable:
 // <prefix>/share/zuno-vesk-12 beside <prefix>/bin on Linux; the Windows release keeps data/
 // beside the .exe.

@@ -1,5 +1,6 @@
 #include "app/platform.hpp"
 
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -112,11 +113,19 @@ std::filesystem::path path_from_utf8(const std::string& utf8) { return utf8; }
 
 std::string utf8_of(const std::filesystem::path& path) { return path.string(); }
 
+namespace {
+// The real stderr while it is held; -1 when it is not.
+std::atomic<int> real_stderr{-1};
+}  // namespace
+
 int hold_stderr() {
     std::fflush(stderr);
     const int saved = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
     const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (saved >= 0 && null >= 0) ::dup2(null, STDERR_FILENO);
+    if (saved >= 0 && null >= 0) {
+        real_stderr = saved;
+        ::dup2(null, STDERR_FILENO);
+    }
     if (null >= 0) ::close(null);
     return saved;
 }
@@ -125,7 +134,22 @@ void release_stderr(int held) {
     if (held < 0) return;
     std::fflush(stderr);
     ::dup2(held, STDERR_FILENO);
+    real_stderr = -1;
     ::close(held);
+}
+
+void write_to_stderr_now(const std::string& text) {
+    const int real = real_stderr;
+    const int fd = real >= 0 ? real : STDERR_FILENO;
+    const char* p = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
 }
 
 void window_pixel_size(SDL_Window* window, int& width, int& height) {

@@ -53,6 +53,8 @@ int hold_stderr() { return -1; }
 
 void release_stderr(int) {}
 
+void write_to_stderr_now(const std::string& text) { std::fputs(text.c_str(), stderr); }
+
 // No watchdog in the browser: the page's loop cannot hang the program out of reach of its keys
 // (the browser offers to stop a page that stops answering), and there is no X server to watch.
 void catch_x_errors() {}

@@ -1,5 +1,6 @@
 #include "app/platform.hpp"
 
+#include <atomic>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -113,11 +114,19 @@ std::string utf8_of(const std::filesystem::path& path) {
     return std::string(text.begin(), text.end());
 }
 
+namespace {
+// The real stderr while it is held; -1 when it is not.
+std::atomic<int> real_stderr{-1};
+}  // namespace
+
 int hold_stderr() {
     std::fflush(stderr);
     const int saved = ::_dup(stderr_fd);
     const int null = ::_open("NUL", _O_WRONLY);
-    if (saved >= 0 && null >= 0) ::_dup2(null, stderr_fd);
+    if (saved >= 0 && null >= 0) {
+        real_stderr = saved;
+        ::_dup2(null, stderr_fd);
+    }
     if (null >= 0) ::_close(null);
     return saved;
 }
@@ -126,7 +135,21 @@ void release_stderr(int held) {
     if (held < 0) return;
     std::fflush(stderr);
     ::_dup2(held, stderr_fd);
+    real_stderr = -1;
     ::_close(held);
+}
+
+void write_to_stderr_now(const std::string& text) {
+    const int real = real_stderr;
+    const int fd = real >= 0 ? real : stderr_fd;
+    const char* p = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        const int n = ::_write(fd, p, static_cast<unsigned>(left));
+        if (n <= 0) return;
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
 }
 
 void window_pixel_size(SDL_Window* window, int& width, int& height) {

@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "app/frame_pacing.hpp"
 #include "app/music_sync.hpp"
 #include "app/platform.hpp"
+#include "app/startup_guard.hpp"
 #include "app/watchdog.hpp"
 #include "core/data_files.hpp"
 #include "core/gl.hpp"
@@ -207,6 +209,47 @@ std::string open_sound_device(std::string& missing) {
     return {};
 }
 
+// The sound device opened on a thread of its own, waited for up to server_deadline_ms: a sound
+// server that accepts the connection and never answers keeps the opening waiting (libpulse gives
+// up after 30 s, and a quit signal does not interrupt it). Returns as open_sound_device does.
+// Past the deadline `abandoned` is set and `missing` says why: the opening is left to its thread,
+// which keeps the audio subsystem for good, and the show runs without sound.
+struct SoundOpening {
+    std::string failed;
+    std::string missing;
+    SDL_sem* done = nullptr;
+};
+
+int open_sound_on_its_own(void* data) {
+    auto* opening = static_cast<SoundOpening*>(data);
+    opening->failed = open_sound_device(opening->missing);
+    SDL_SemPost(opening->done);
+    return 0;
+}
+
+std::string open_sound_device_in_time(std::string& missing, bool& abandoned) {
+    abandoned = false;
+    auto opening = std::make_unique<SoundOpening>();
+    opening->done = SDL_CreateSemaphore(0);
+    SDL_Thread* thread =
+        opening->done != nullptr ? SDL_CreateThread(open_sound_on_its_own, "sound device", opening.get()) : nullptr;
+    if (thread == nullptr) {  // no threads (the browser, where nothing waits on a server): here
+        if (opening->done != nullptr) SDL_DestroySemaphore(opening->done);
+        return open_sound_device(missing);
+    }
+    if (SDL_SemWaitTimeout(opening->done, server_deadline_ms) != 0) {
+        SDL_DetachThread(thread);
+        (void)opening.release();  // still the thread's
+        abandoned = true;
+        missing = "the sound server does not answer within " + std::to_string(server_deadline_ms / 1000) + " s";
+        return {};
+    }
+    SDL_WaitThread(thread, nullptr);
+    SDL_DestroySemaphore(opening->done);
+    missing = opening->missing;
+    return opening->failed;
+}
+
 // Everything start_up does; returns the failure without the program's name.
 std::string load_and_start(AppContext& app, LoopState& state, Assets& assets, const WindowRequest& request,
                            std::optional<double> start_beat) {
@@ -223,6 +266,8 @@ std::string load_and_start(AppContext& app, LoopState& state, Assets& assets, co
     // Window system and font library. With no display, the window-system libraries that SDL
     // tries in turn print their own notes; the one line returned is the report.
     // The sound device comes later, on its own (open_sound_device).
+    // From here to the swap interval, start-up talks to the display server, which may never answer.
+    startup_waits_on(display_server_name());
     int held = hold_stderr();
     const int init = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS);
     release_stderr(held);
@@ -293,6 +338,7 @@ std::string load_and_start(AppContext& app, LoopState& state, Assets& assets, co
     const int interval = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 ? swap_interval_for(mode.refresh_rate) : 1;
     if (SDL_GL_SetSwapInterval(interval) != 0 && interval != 1) SDL_GL_SetSwapInterval(1);
     SDL_ShowCursor(request.full_screen ? SDL_DISABLE : SDL_ENABLE);
+    startup_wait_over();
     if (quit_requested()) return {};
 
     // Mixer with its defaults, music loaded but not yet playing. The audio libraries print
@@ -301,10 +347,10 @@ std::string load_and_start(AppContext& app, LoopState& state, Assets& assets, co
     if ((Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3) == 0) return failure("SDL_mixer", Mix_GetError());
     std::string no_device;
     held = hold_stderr();
-    const std::string failed = open_sound_device(no_device);
+    const std::string failed = open_sound_device_in_time(no_device, app.sound_left_opening);
     release_stderr(held);
     if (!failed.empty()) return failure("audio device", failed);
-    app.mixer_open = true;
+    app.mixer_open = !app.sound_left_opening;
     app.sound = no_device.empty();
     if (!app.sound) app.warning = error_line(failure("audio device", no_device) + "; the show runs without sound");
     std::string reason;
@@ -313,12 +359,15 @@ std::string load_and_start(AppContext& app, LoopState& state, Assets& assets, co
     if (std::string problem = mp3_stream_problem(app.music_bytes); !problem.empty()) return failure(bgm, problem);
     // The library reads the first audio frame here: a file without one is refused now, not
     // when it should start playing. A cut-off file that still holds whole frames plays shorter.
-    // It streams from these bytes while it plays.
-    held = hold_stderr();
-    SDL_RWops* music_source = SDL_RWFromConstMem(app.music_bytes.data(), static_cast<int>(app.music_bytes.size()));
-    app.music = music_source != nullptr ? Mix_LoadMUSType_RW(music_source, MUS_MP3, 1) : nullptr;
-    release_stderr(held);
-    if (app.music == nullptr) return failure(bgm, Mix_GetError());
+    // It streams from these bytes while it plays. Without a mixer (the sound server did not
+    // answer) the file's own check above is all.
+    if (app.mixer_open) {
+        held = hold_stderr();
+        SDL_RWops* music_source = SDL_RWFromConstMem(app.music_bytes.data(), static_cast<int>(app.music_bytes.size()));
+        app.music = music_source != nullptr ? Mix_LoadMUSType_RW(music_source, MUS_MP3, 1) : nullptr;
+        release_stderr(held);
+        if (app.music == nullptr) return failure(bgm, Mix_GetError());
+    }
     if (quit_requested()) return {};
 
     // Fonts. The font library reads glyphs from these bytes for as long as the font is open.
@@ -415,6 +464,7 @@ std::string load_and_start(AppContext& app, LoopState& state, Assets& assets, co
 std::string start_up(AppContext& app, LoopState& state, Assets& assets, const WindowRequest& request,
                      std::optional<double> start_beat) {
     std::string failed;
+    start_startup_guard();
     try {
         failed = load_and_start(app, state, assets, request, start_beat);
     } catch (const std::bad_alloc&) {
@@ -423,12 +473,16 @@ std::string start_up(AppContext& app, LoopState& state, Assets& assets, const Wi
     } catch (const std::exception& e) {
         failed = failure("start-up", e.what());
     }
+    startup_wait_over();
+    stop_startup_guard();
     return failed.empty() ? failed : error_line(with_real_paths(failed));
 }
 
 void shut_down(AppContext& app, Assets& assets) {
     // Closing the audio device can make the sound library complain too; nothing here is ours to say.
     const int held = hold_stderr();
+    // A sound device still opening on its thread keeps the audio subsystem, and with it SDL.
+    const bool sdl_in_use = app.sound_left_opening;
     if (app.mixer_open) {
         Mix_HaltMusic();
         if (app.music != nullptr) Mix_FreeMusic(app.music);
@@ -437,7 +491,7 @@ void shut_down(AppContext& app, Assets& assets) {
     app.music = nullptr;
     app.music_bytes = {};
     app.mixer_open = false;
-    Mix_Quit();
+    if (!sdl_in_use) Mix_Quit();
     if (app.gl != nullptr) SDL_GL_DeleteContext(app.gl);
     if (app.window != nullptr) SDL_DestroyWindow(app.window);
     app.gl = nullptr;
@@ -451,7 +505,7 @@ void shut_down(AppContext& app, Assets& assets) {
     app.window_shown = false;
     if (app.ttf_started) TTF_Quit();
     app.ttf_started = false;
-    if (app.sdl_started) SDL_Quit();
+    if (app.sdl_started && !sdl_in_use) SDL_Quit();
     app.sdl_started = false;
     release_stderr(held);
 }

@@ -46,6 +46,9 @@ struct AppContext {
     // False when no sound device opened: the music is loaded and checked but not played, and the
     // frames run on the clock alone. `warning` is then the line to print once, saying why.
     bool sound = true;
+    // The sound device's opening was given up on while it waited on a sound server: its thread
+    // keeps the audio subsystem, and SDL is never shut down under it.
+    bool sound_left_opening = false;
     std::string warning;
     bool window_shown = false;
     bool full_screen = false;                        // what the window shows now

@@ -87,7 +87,8 @@ void end_run(const std::string& reason) {
             "standard output: " + std::string(write_error != 0 ? std::strerror(write_error) : "write error");
         line = line.empty() ? lost : line + "; the farewell was lost (" + lost + ")";
     }
-    write_all(2, error_line(line) + "\n");
+    // Also while a library call holds stderr back (the window being made).
+    write_to_stderr_now(error_line(line) + "\n");
     end_process(1);
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "app/startup_guard.hpp"
 #include "core/beat_clock.hpp"
 #include "core/gl.hpp"
 
@@ -49,6 +50,8 @@ bool without_window_system() {
 bool start_offline(AppContext& app, LoopState& state, Assets& assets, bool with_sound) {
     if (!with_sound) SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
     if (without_window_system()) SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    // A capture cut short is a failure, also while it starts.
+    set_startup_quit_line(error_line("start-up interrupted"));
     const std::string failure = start_up(app, state, assets);
     if (failure.empty() && app.window_shown) return true;
     std::cerr << (failure.empty() ? error_line("start-up interrupted") : failure) << '\n';
