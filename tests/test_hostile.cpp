@@ -1082,6 +1082,57 @@ TEST_P(NoSoundDevice, RunsWithoutSoundAfterOneWarning) {
 INSTANTIATE_TEST_SUITE_P(Sound, NoSoundDevice, ::testing::ValuesIn(no_sound_devices),
                          [](const ::testing::TestParamInfo<NoSoundCase>& info) { return std::string(info.param.name); });
 
+// ---- A GL without framebuffer objects ------------------------------------------------------
+
+// Mesa told to offer GL 2.1 without the framebuffer extension: the read-back path, whose window
+// is the picture's own 1920x1080.
+const std::vector<std::string> gl_without_framebuffer_objects = {"MESA_GL_VERSION_OVERRIDE=2.1",
+                                                                  "MESA_EXTENSION_OVERRIDE=-GL_ARB_framebuffer_object"};
+
+class SmallScreen : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { display = start_private_display("1366x768x24"); }
+    static void TearDownTestSuite() { stop_private_display(display); }
+    static PrivateDisplay display;
+};
+PrivateDisplay SmallScreen::display;
+
+// On a screen smaller than the picture the window would show its corner only: one line instead,
+// full screen or in a window, and no window shown.
+TEST_F(SmallScreen, ReadBackPathSaysWhyThePictureCannotBeShownWhole) {
+    ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--start", "359"}, std::vector<std::string>{"--window", "960x540", "--start", "359"}}) {
+        SCOPED_TRACE(args.size());
+        Launch launch = intro_launch(ZUNO_SOURCE_DIR);
+        launch.extra_env.insert(launch.extra_env.end(), gl_without_framebuffer_objects.begin(),
+                                gl_without_framebuffer_objects.end());
+        launch.args = args;
+        const fs::path root = make_temp_dir("zuno-small-screen");
+        const RefusedStart run = run_refused_start(launch, root);
+        expect_refused(run, "it runs with the picture cut");
+        EXPECT_EQ(run.result.err,
+                  "zuno-vesk-12: window: this GL has no framebuffer objects, so the picture is read back from a "
+                  "window of its own 1920x1080 pixels, which this 1366x768 screen cannot show whole\n");
+    }
+}
+
+// Where the screen holds it, the window asked for is the picture's size instead, and says so.
+TEST_F(OnPrivateDisplay, ReadBackPathSaysTheWindowIsThePicturesSize) {
+    ASSERT_FALSE(display.name.empty()) << "Xvfb did not start";
+    Launch launch = intro_launch(ZUNO_SOURCE_DIR);
+    launch.extra_env.insert(launch.extra_env.end(), gl_without_framebuffer_objects.begin(),
+                            gl_without_framebuffer_objects.end());
+    launch.args = {"--window", "960x540", "--start", "359"};
+    RunningIntro intro = start_intro(launch);
+    const IntroExit result = wait_intro(intro, patience_ms);
+    ASSERT_FALSE(result.timed_out);
+    ASSERT_TRUE(result.exited) << "ended by signal " << result.signal << "\n" << result.err;
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.err, "zuno-vesk-12: window: this GL has no framebuffer objects, so the window is the "
+                          "picture's 1920x1080, not the 960x540 asked\n");
+}
+
 // ---- Servers that accept and never answer ---------------------------------------------------
 
 // A server that takes every connection and says nothing: an X server on TCP (DISPLAY

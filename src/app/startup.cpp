@@ -171,6 +171,34 @@ void hold_picture_sized(AppContext& app) {
     if (app.full_screen) SDL_SetWindowFullscreen(app.window, SDL_WINDOW_FULLSCREEN);
 }
 
+// The read-back path's window must be seen whole, or the picture is cut to the screen's corner.
+// Full screen it is a mode switch to the picture's size, which the display must offer; a window
+// must fit on the desktop. Drivers that show nothing have no screen to fit.
+std::string screen_holds_picture(const AppContext& app) {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) return {};
+    const int display = SDL_GetWindowDisplayIndex(app.window);
+    SDL_Rect screen{};
+    if (display < 0 || SDL_GetDisplayBounds(display, &screen) != 0) return {};
+    if (screen.w >= capture_width && screen.h >= capture_height) return {};
+    SDL_DisplayMode wanted{};
+    wanted.w = capture_width;
+    wanted.h = capture_height;
+    SDL_DisplayMode closest{};
+    if (app.full_screen && SDL_GetClosestDisplayMode(display, &wanted, &closest) != nullptr &&
+        closest.w >= capture_width && closest.h >= capture_height)
+        return {};
+    return failure("window", "this GL has no framebuffer objects, so the picture is read back from a window of its "
+                             "own 1920x1080 pixels, which this " +
+                                 std::to_string(screen.w) + "x" + std::to_string(screen.h) +
+                                 " screen cannot show whole");
+}
+
+// A line to print once the show starts, after any before it.
+void add_warning(AppContext& app, const std::string& what) {
+    app.warning += (app.warning.empty() ? "" : "\n") + error_line(what);
+}
+
 // Every text the frames show, imaged once.
 std::string image_texts(Assets& assets) {
     if (std::string error = image_tape_texts(assets.font_vcr, assets.text); !error.empty())
@@ -352,7 +380,8 @@ std::string load_and_start(AppContext& app, LoopState& state, Assets& assets, co
     if (!failed.empty()) return failure("audio device", failed);
     app.mixer_open = !app.sound_left_opening;
     app.sound = no_device.empty();
-    if (!app.sound) app.warning = error_line(failure("audio device", no_device) + "; the show runs without sound");
+    if (!app.sound)
+        add_warning(app, failure("audio device", no_device) + "; the show runs without sound");
     std::string reason;
     if (!read_data_file(bgm, music_file_cap, app.music_bytes, reason)) return failure(bgm, reason);
     // A file of another kind is named as such: the decoder's own message would not say so.
@@ -398,6 +427,11 @@ std::string load_and_start(AppContext& app, LoopState& state, Assets& assets, co
         if (std::string error = create_frame_targets(assets.pass); !error.empty()) return error;
     } else {
         hold_picture_sized(app);
+        if (std::string error = screen_holds_picture(app); !error.empty()) return error;
+        if (!request.full_screen && (request.width != capture_width || request.height != capture_height))
+            add_warning(app, "window: this GL has no framebuffer objects, so the window is the picture's "
+                                     "1920x1080, not the " +
+                                     std::to_string(request.width) + "x" + std::to_string(request.height) + " asked");
     }
 
     // The logo, left bound: the first frame's untextured drawing is modulated by its corner texel.

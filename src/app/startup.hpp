@@ -44,7 +44,8 @@ struct AppContext {
     bool ttf_started = false;
     bool mixer_open = false;
     // False when no sound device opened: the music is loaded and checked but not played, and the
-    // frames run on the clock alone. `warning` is then the line to print once, saying why.
+    // frames run on the clock alone. `warning` is then the line to print once, saying why (and a
+// window that cannot have the size asked, a line of its own).
     bool sound = true;
     // The sound device's opening was given up on while it waited on a sound server: its thread
     // keeps the audio subsystem, and SDL is never shut down under it.
