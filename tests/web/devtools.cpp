@@ -269,13 +269,20 @@ void press_key(Browser& browser, const std::string& key, const std::string& code
 }
 
 std::string start_web_server(WebServer& server, const std::string& folder) {
+    return start_web_server(server, folder, "");
+}
+
+std::string start_web_server(WebServer& server, const std::string& folder, const std::string& script) {
     // Port 0: the system picks a free one, which the server names in its first line. The log is
     // emptied here, before the server starts: a log left by an earlier run names an old port, and
     // read before the new server had truncated it, that port sent the page to an error page.
     const std::string log_path = folder + ".server.log";
     if (!std::ofstream(log_path, std::ios::trunc)) return "cannot write " + log_path;
-    server.pid = spawn({"python3", "-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", folder}, -1,
-                       -1, log_path);
+    const std::vector<std::string> command =
+        script.empty() ? std::vector<std::string>{"python3", "-u", "-m", "http.server", "0", "--bind", "127.0.0.1",
+                                                  "--directory", folder}
+                       : std::vector<std::string>{"python3", "-u", script, "0", folder};
+    server.pid = spawn(command, -1, -1, log_path);
     if (server.pid < 0) return "cannot start python3";
     const std::regex serving(R"(port (\d+))");
     const auto deadline = Clock::now() + std::chrono::seconds(60);

@@ -68,4 +68,7 @@ struct WebServer {
 
 // Starts it; returns an empty string or what failed.
 std::string start_web_server(WebServer& server, const std::string& folder);
+// The same with a server script of the tests' own (python3 SCRIPT PORT FOLDER), which names its
+// port as the plain server does.
+std::string start_web_server(WebServer& server, const std::string& folder, const std::string& script);
 void stop_web_server(WebServer& server);

@@ -551,7 +551,7 @@ TEST_F(WebRelease, BrokenReleaseNamesTheFile) {
     const BrokenCase cases[] = {
         {"no-data", "zuno-vesk-12.data", "", "zuno-vesk-12.data: the server answered 404"},
         {"no-wasm", "zuno-vesk-12.wasm", "", "zuno-vesk-12.wasm: the server answered 404"},
-        {"no-script", "zuno-vesk-12.js", "", "zuno-vesk-12.js could not be fetched"},
+        {"no-script", "zuno-vesk-12.js", "", "zuno-vesk-12.js: the server answered 404"},
         {"short-data", "", "zuno-vesk-12.data", "zuno-vesk-12.data is 1000000 bytes, not the"},
     };
     const fs::path served = session().temp / "broken";
@@ -579,6 +579,48 @@ TEST_F(WebRelease, BrokenReleaseNamesTheFile) {
         if (!settled) continue;
         EXPECT_EQ(state(), "error");
         EXPECT_NE(message().find(std::string("The intro could not be loaded: ") + c.says), std::string::npos) << message();
+        EXPECT_FALSE(evaluate(b, "!!(window.Module && Module.calledRun)").get<bool>());
+    }
+    stop_web_server(server);
+}
+
+// Servers that answer 200 and still do not deliver: a download that stalls half-way is given up
+// after 20 s without progress, a script served as a type the browser will not run and a data file
+// sent compressed without saying so are named as such. Each offers to try again.
+TEST_F(WebRelease, MisbehavingServerIsNamedWithAWayToTryAgain) {
+    struct ServerCase {
+        const char* folder;  // how the server misbehaves: see misbehaving_server.py
+        const char* says;
+    };
+    const ServerCase cases[] = {
+        {"stall", "zuno-vesk-12.data stopped arriving: nothing came for 20 s after "},
+        {"as-png", "zuno-vesk-12.js was served as image/png (Content-Type), which the browser does not run as a script"},
+        {"nosniff", "zuno-vesk-12.js was served as text/plain (Content-Type), which the browser does not run as a script"},
+        {"gzip", "zuno-vesk-12.data arrived gzip-compressed ("},
+    };
+    const fs::path served = session().temp / "misbehaving";
+    for (const ServerCase& c : cases) {
+        const fs::path folder = served / c.folder;
+        fs::create_directories(folder);
+        for (const char* name : {"index.html", "zuno-vesk-12.js", "zuno-vesk-12.wasm", "zuno-vesk-12.data"})
+            fs::copy_file(release_dir / name, folder / name, fs::copy_options::overwrite_existing);
+    }
+    WebServer server;
+    ASSERT_EQ(start_web_server(server, served.string(), ZUNO_SOURCE_DIR "/tests/web/misbehaving_server.py"), "");
+    Browser& b = session().browser;
+    for (const ServerCase& c : cases) {
+        SCOPED_TRACE(c.folder);
+        open_url("http://127.0.0.1:" + std::to_string(server.port) + "/" + c.folder + "/index.html?autoplay");
+        // The stall is 20 s without progress on top of the loading.
+        const bool settled = wait_until(b, "['error', 'ready', 'running'].includes(document.body.dataset.state)",
+                                        load_timeout_ms + 20000);
+        EXPECT_TRUE(settled) << describe_page(b);
+        if (!settled) continue;
+        EXPECT_EQ(state(), "error");
+        EXPECT_NE(message().find(std::string("The intro could not be loaded: ") + c.says), std::string::npos) << message();
+        EXPECT_EQ(evaluate(b, "document.getElementById('again') ? document.getElementById('again').textContent : ''")
+                      .get<std::string>(),
+                  "Try again");
         EXPECT_FALSE(evaluate(b, "!!(window.Module && Module.calledRun)").get<bool>());
     }
     stop_web_server(server);
