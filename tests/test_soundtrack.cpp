@@ -464,6 +464,36 @@ TEST(Soundtrack, SectionsRiseToTheSecondGrooveAndTheBreakdownFalls) {
     for (const Step& s : steps) EXPECT_GT(s.higher, s.lower + s.by) << s.what;
 }
 
+// The backbeat is heard over the kick: in both grooves the first 100 ms of the beats with the
+// snare (beats 2 and 4 of a bar) are louder than those of the beats with the kick alone. A limiter
+// that takes every backbeat down to the kick's height, as a mix without headroom for its drums
+// has it, evens them out.
+TEST(Soundtrack, BackbeatStandsOverTheKickOnlyBeats) {
+    const Track& t = track();
+    ASSERT_EQ(t.error, "");
+    const std::vector<double> p = filtered_power(t, k_weighting());
+    const std::pair<double, double> grooves[] = {{cue(CueId::pulse_on) + 1, cue(CueId::ball_in) - 1},
+                                                 {cue(CueId::ball_out) + 1, cue(CueId::pulse_off) - 1}};
+    for (const auto& [from, to] : grooves) {
+        SCOPED_TRACE(from);
+        double backbeats = 0.0, kicks = 0.0;
+        int backbeat_count = 0, kick_count = 0;
+        for (int beat = static_cast<int>(from); beat < static_cast<int>(to); ++beat) {
+            const double loudness = lufs(power_between(p, beat * beat_seconds, beat * beat_seconds + 0.1));
+            // Bars start on beats 1, 5, 9, ...: the backbeats are the even beats.
+            if (beat % 2 == 0) {
+                backbeats += loudness;
+                ++backbeat_count;
+            } else {
+                kicks += loudness;
+                ++kick_count;
+            }
+        }
+        EXPECT_GT(backbeats / backbeat_count, kicks / kick_count + 0.4) << "backbeat " << backbeats / backbeat_count
+                                                                        << " LUFS, kick " << kicks / kick_count;
+    }
+}
+
 // The flash is the biggest moment of the piece: the 400 ms from the white frame are louder than
 // any 400 ms that does not overlap them, anywhere in the track.
 TEST(Soundtrack, FlashIsTheLoudest400MillisecondsOfTheTrack) {

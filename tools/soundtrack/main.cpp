@@ -17,9 +17,10 @@
 namespace {
 
 // Faders of the stems, then the master gain that sets the loudness.
-constexpr double kick_level = 0.68, drums_level = 0.75, bass_level = 0.3, arp_level = 0.26, pad_level = 0.2,
+constexpr double kick_level = 0.6, drums_level = 1.5, bass_level = 0.3, arp_level = 0.26, pad_level = 0.2,
                  lead_level = 0.6, bells_level = 0.5, fx_level = 0.6, hits_level = 1.0;
 constexpr double hits_drive = 2.5;  // soft clipping of the hits bus
+constexpr double drums_drive = 5.5;
 constexpr double snow_level = 0.08;  // the tape's hiss at the end, when snow has taken the picture
 constexpr double master_gain = 0.8;
 constexpr double air_gain = 0.4;  // +3 dB above 9 kHz
@@ -38,19 +39,22 @@ double rms(const Bus& bus, double from_beat, double to_beat) {
 
 // Gain over the sections, in beats: a step on each cut, where the band drops out just before.
 const std::vector<Point> arc = {{0, 1.0},      {56.5, 1.0},   {56.51, 0.9},  {87.9, 0.9},   {88.0, 1.05},
-                                {216.9, 1.05}, {217.0, 0.58}, {279.9, 0.58}, {280.0, 1.28}, {328.9, 1.28},
+                                {216.9, 1.05}, {217.0, 0.58}, {279.9, 0.58}, {280.0, 1.2}, {328.9, 1.2},
                                 {329.0, 0.88}, {360.0, 0.88}};
 
 Bus mix(Stems& s) {
+    // The drums driven into soft clipping, as onto tape: their transients rounded off here, where
+    // the limiter would otherwise take them off the whole mix on every backbeat.
+    saturate(s.drums, drums_drive);
     const Curve duck = duck_curve(s.kicks, 1.0, 0.4);
-    apply_duck(s.pad, duck, 0.75);
+    apply_duck(s.pad, duck, 0.45);
     apply_duck(s.bass, duck, 0.7);
     apply_duck(s.arp, duck, 0.45);
     apply_duck(s.lead, duck, 0.15);
 
     Bus master = make_bus();
     Bus send = make_bus();
-    mix_into(send, s.drums, 0.45 * drums_level);
+    mix_into(send, s.drums, 0.1 * drums_level);  // the backbeat has its own gated room
     mix_into(send, s.arp, 0.25 * arp_level);
     mix_into(send, s.lead, 0.5 * lead_level);
     mix_into(send, s.pad, 0.2 * pad_level);

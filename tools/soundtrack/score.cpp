@@ -185,9 +185,12 @@ void kick(Stems& s, long step, double gain, double brightness, bool ducks = true
     if (ducks) s.kicks.push_back(step_at(step));
 }
 
+// Snare and clap into a gated room of 190 ms, as 1980s records have it: the backbeat stands over
+// the kick-only beats.
 void backbeat(Stems& s, long step, double gain) {
-    play_snare(s.drums, step_at(step), 0.8 * gain, 1.0);
+    play_snare(s.drums, step_at(step), 1.0 * gain, 1.0);
     play_clap(s.drums, step_at(step), 0.6 * gain);
+    play_gated_room(s.drums, step_at(step), 0.55 * gain, 0.19);
 }
 
 enum class Groove {
@@ -333,8 +336,12 @@ Stems compose() {
                                          {ball_in, 3500}, {ball_in + 1, 700}, {265, 800}, {ball_out, 5000},
                                          {ball_out + 1, 4000}, {pulse_off, 4000}, {pulse_off + 1, 900}, {360, 600}},
                                         true);
+    // In the first groove the arpeggio's filter opens over each phrase of eight bars and falls back
+    // at the next, each phrase reaching further than the one before.
     const Curve arp_cutoff = make_curve({{reveal_in, 250}, {flash - 0.5, 6000}, {flash, 2600}, {pulse_on, 2600},
-                                         {pulse_on + 0.01, 3600}, {ball_in, 3600}, {ball_out, 5000},
+                                         {pulse_on + 0.01, 1500}, {120.5, 3200}, {121, 1400}, {152.5, 4200},
+                                         {153, 1800}, {184.5, 5200}, {185, 2600}, {ball_in - 0.5, 6500},
+                                         {ball_in, 3600}, {ball_out, 5000},
                                          {ball_out + 1, 4600}, {pulse_off, 4600}, {345, 450}},
                                         true);
     const Curve arp_level = make_curve({{reveal_in, 0.2}, {flash - 0.5, 0.35}, {flash, 0.3}, {pulse_on, 0.3},

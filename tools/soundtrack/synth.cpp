@@ -155,6 +155,25 @@ void play_snare(Bus& bus, long start, double gain, double tune) {
     }
 }
 
+// The big room of a 1980s snare, cut by a gate: dense, wide noise with the drum's body in it that
+// holds for `hold` seconds and then stops within 25 ms, instead of dying away as a room does.
+void play_gated_room(Bus& bus, long start, double gain, double hold) {
+    const long length = room(start, static_cast<long>((hold + 0.03) * sample_rate));
+    Rng rng_l = rng_for(start, 21), rng_r = rng_for(start, 22);
+    Svf body_l, body_r, crack_l, crack_r;
+    for (long i = 0; i < length; ++i) {
+        const double t = static_cast<double>(i) / sample_rate;
+        const double open = std::min(1.0, t / 0.004) * std::exp(-t / 0.5);
+        const double close = t < hold ? 1.0 : std::max(0.0, 1.0 - (t - hold) / 0.025);
+        const double env = gain * open * close * close * tail(i, length);
+        const double nl = noise(rng_l), nr = noise(rng_r);
+        const double l = svf_step(body_l, nl, 760.0, 1.6).band * 1.3 + svf_step(crack_l, nl, 2300.0, 1.2).band * 0.8;
+        const double r = svf_step(body_r, nr, 790.0, 1.6).band * 1.3 + svf_step(crack_r, nr, 2200.0, 1.2).band * 0.8;
+        bus.left[start + i] += static_cast<float>(env * l);
+        bus.right[start + i] += static_cast<float>(env * r);
+    }
+}
+
 void play_clap(Bus& bus, long start, double gain) {
     const long length = room(start, static_cast<long>(0.45 * sample_rate));
     Rng rng_l = rng_for(start, 3), rng_r = rng_for(start, 4);
@@ -396,7 +415,7 @@ void play_lead(Bus& bus, long start, long length, double note, double from_note,
         const double hz = midi_hz(pitch);
         const double f1 = hz * std::pow(2.0, 8.0 / 1200.0), f2 = hz * std::pow(2.0, -8.0 / 1200.0);
         const double osc = 0.4 * saw_wave(p1, f1 / sample_rate) + 0.4 * saw_wave(p2, f2 / sample_rate) +
-                           0.2 * pulse_wave(p3, 0.5 * hz / sample_rate, 0.5) +
+                           0.11 * pulse_wave(p3, 0.5 * hz / sample_rate, 0.5) +
                            0.18 * brightness * pulse_wave(p4, 2.0 * hz / sample_rate, 0.25);
         const double lp = svf_step(filter, osc, cutoff * (1.0 + 1.5 * std::exp(-t / 0.12)), 1.2).low;
         const double env = gate(i, length, 0.006, 0.07) * (0.85 + 0.15 * std::exp(-t / 0.15)) * tail(i, total);

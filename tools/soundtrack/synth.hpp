@@ -53,6 +53,8 @@ Curve make_curve(const std::vector<Point>& points, bool exponential);
 void play_kick(Bus& bus, long start, double gain, double brightness);
 void play_snare(Bus& bus, long start, double gain, double tune);
 void play_clap(Bus& bus, long start, double gain);
+// A gated reverb's room for the backbeat's snare: it holds for `hold` seconds, then stops.
+void play_gated_room(Bus& bus, long start, double gain, double hold);
 void play_hat(Bus& bus, long start, double gain, double decay, double pan);
 // `ring` is the decay of the crash's long tail in seconds (0.9 for the groove's crashes).
 void play_crash(Bus& bus, long start, double gain, double ring = 0.9);
