@@ -1,5 +1,4 @@
-// The beat clock: time values from milliseconds, the rounded beat, the pulse windows and the
-// recorded-beats line.
+// The beat clock: time values from milliseconds, the rounded beat and the recorded-beats line.
 #include <gtest/gtest.h>
 
 #include "core/beat_clock.hpp"
@@ -54,25 +53,6 @@ TEST(BeatClock, TheRunEndsFromTheFrameAtOrBeyond215760Milliseconds) {
     EXPECT_LT(rounded_beat(compute_beat_state(215759.0)), end_beat);
     EXPECT_GE(rounded_beat(compute_beat_state(215760.0)), end_beat);
     EXPECT_GE(rounded_beat(compute_beat_state(216500.0)), end_beat);
-}
-
-TEST(BeatClock, FlashBeatOnlyInsideBothPulseWindows) {
-    struct Case {
-        double beat;
-        bool inside;
-    };
-    const Case cases[] = {
-        {87.99, false}, {88.0, true},  {150.25, true}, {217.0, true},  {217.01, false},
-        {279.99, false}, {280.0, true}, {300.5, true},  {329.0, true},  {329.01, false},
-        {0.0, false},    {359.0, false},
-    };
-    for (const Case& c : cases) {
-        BeatState b;
-        b.current_beat = c.beat;
-        b.interbeat = c.beat - static_cast<long>(c.beat);
-        b.rvr_interbeat = 1.0 - b.interbeat;
-        EXPECT_DOUBLE_EQ(flash_beat_for(b), c.inside ? b.rvr_interbeat : 0.0) << c.beat;
-    }
 }
 
 TEST(BeatClock, BeatListIsShortestRoundTripPositional) {

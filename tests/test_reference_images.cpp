@@ -102,20 +102,24 @@ struct Frame {
     bool through_pass;
 };
 
-// One frame as a running intro would draw it: a flash frame first, as every run has shown before
-// the landscape (it leaves blending on), then the frame itself with its counters set directly.
+// One frame as a running intro draws it: a new run stepped to the beat at 60 frames a second,
+// which leaves the GL and the lasting switches as a run does, then the frame at the exact beat
+// with its counters set directly, drawn through the frame path: the scenes' picture, or the
+// whole frame with the tape pass.
 RgbaImage render(Harness& h, const Frame& f) {
-    glBindTexture(GL_TEXTURE_2D, 0);
-    h.state.beat = beat_at(57.0);
-    draw_scenes(h.state, h.assets);
-    h.state.field_scroll = f.field_scroll;
-    h.state.scroll_lower = make_lower_track();
-    h.state.scroll_upper = make_upper_track();
-    h.state.scroll_lower.offset = f.lower_offset;
-    h.state.scroll_upper.offset = f.upper_offset;
-    h.state.beat = beat_at(f.beat);
-    draw_scenes(h.state, h.assets);
-    if (f.through_pass) run_tape_pass(h.assets, h.state.beat);
+    LoopState state;
+    EXPECT_TRUE(skip_to_millis(state, h.assets, millis_for_beat(f.beat), fast_forward_fps));
+    state.field_scroll = f.field_scroll;
+    state.scroll_lower = make_lower_track();
+    state.scroll_upper = make_upper_track();
+    state.scroll_lower.offset = f.lower_offset;
+    state.scroll_upper.offset = f.upper_offset;
+    state.beat = beat_at(f.beat);
+    if (f.through_pass) {
+        draw_frame(state, h.assets);
+    } else {
+        draw_scene_picture(state, h.assets);
+    }
     return read_back_buffer();
 }
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "core/timeline.hpp"
 #include "core/gl.hpp"
+#include "scenes/timeline.hpp"
 #include "support/feedback.hpp"
 #include "support/harness.hpp"
 
@@ -56,7 +56,7 @@ TEST(Timeline, EveryCueHasARowAndTheScenesComeFirstInDrawingOrder) {
 
     std::string drawn;
     bool rules_started = false;
-    for (const TimelineRow& row : timeline) {
+    for (const TimelineRow& row : timeline_rows()) {
         const bool is_scene = row.draw != nullptr;
         if (!is_scene) rules_started = true;
         EXPECT_FALSE(is_scene && rules_started) << row.name << " is drawn but listed among the rules";
@@ -67,6 +67,25 @@ TEST(Timeline, EveryCueHasARowAndTheScenesComeFirstInDrawingOrder) {
 
 // Progress through a row runs from its first edge: on the raw beat for raw windows, over the
 // whole beats of a rounded one, and stays 0 in a window with no end.
+TEST(Timeline, FlashBeatOnlyInsideBothPulseWindows) {
+    struct Case {
+        double beat;
+        bool inside;
+    };
+    const Case cases[] = {
+        {87.99, false}, {88.0, true},  {150.25, true}, {217.0, true},  {217.01, false},
+        {279.99, false}, {280.0, true}, {300.5, true},  {329.0, true},  {329.01, false},
+        {0.0, false},    {359.0, false},
+    };
+    for (const Case& c : cases) {
+        BeatState b;
+        b.current_beat = c.beat;
+        b.interbeat = c.beat - static_cast<long>(c.beat);
+        b.rvr_interbeat = 1.0 - b.interbeat;
+        EXPECT_DOUBLE_EQ(flash_beat_for(b), c.inside ? b.rvr_interbeat : 0.0) << c.beat;
+    }
+}
+
 TEST(Timeline, ProgressRunsFromTheRowsFirstEdge) {
     struct Case {
         Cue cue;
@@ -105,7 +124,7 @@ TEST(Timeline, FrameDrawsTheHoldingRowsInTheTablesOrder) {
         const auto whole = capture_feedback([&] { draw_scenes(state, h.assets); });
         std::vector<FeedbackPrimitive> row_by_row;
         int rows_holding = 0;
-        for (const TimelineRow& row : timeline) {
+        for (const TimelineRow& row : timeline_rows()) {
             bool drew = false;
             const auto part = capture_feedback([&] { drew = draw_row(row, state, h.assets); });
             EXPECT_EQ(drew, !part.empty()) << row.name;
@@ -136,8 +155,8 @@ TEST(Timeline, RowSwitchesGoOnJustBeforeTheRowInItsFirstFrame) {
     ASSERT_EQ(h.error, "");
     LoopState state = state_at(57.3);
     state.flash_screen = 0.3;                         // a 12 fps run's first landscape frame
-    state.switches_at_start = {.blend = true};        // the flash's earlier frames
-    state.switches_at_end = {.blend = true, .alpha_test = true};
+    state.switches_at_start = LastingSwitch::blend;  // the flash's earlier frames
+    state.switches_at_end = LastingSwitch::blend | LastingSwitch::alpha_test;
     glBindTexture(GL_TEXTURE_2D, 0);
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

@@ -3,11 +3,11 @@
 #include <ostream>
 
 #include "core/gl.hpp"
-#include "core/timeline.hpp"
 #include "post/frame_targets.hpp"
 #include "scenes/landscape.hpp"
 #include "scenes/logo_reveal.hpp"
 #include "scenes/scene_frame.hpp"
+#include "scenes/timeline.hpp"
 
 bool handle_event(LoopState& state, const SDL_Event& event) {
     if (event.type == SDL_QUIT) return true;
@@ -35,16 +35,15 @@ FrameOutcome update_frame(LoopState& state, const Assets& assets, std::uint32_t 
 
     advance_floor(state.field_scroll);
 
-    BeatState beat = compute_beat_state(static_cast<double>(ticks) - state.ts_start);
+    const BeatState beat = compute_beat_state(static_cast<double>(ticks) - state.ts_start);
     state.beat = beat;
     // "At least" rather than "equal": a jump with S across the last beat must still end the run.
     if (cue_holds(Cue::sequence_end, beat)) return FrameOutcome::sequence_end;
 
-    advance_scrollers(state.scroll_lower, state.scroll_upper, beat);
-    beat.flash_beat = flash_beat_for(beat);
-    state.beat = beat;
+    if (cue_holds(Cue::scroller_advance, beat)) advance_scrollers(state.scroll_lower, state.scroll_upper);
+    state.beat = with_rule_values(beat);
 
-    fade_flash(state.flash_screen, beat);
+    fade_flash(state.flash_screen, state.beat);
     // The scrollers are drawn in every landscape frame, and only there does a message run out.
     if (cue_holds(Cue::landscape, beat)) {
         step_scroller_track(state.scroll_lower, assets.text.lower.width);
@@ -52,24 +51,35 @@ FrameOutcome update_frame(LoopState& state, const Assets& assets, std::uint32_t 
     }
 
     state.switches_at_start = state.switches_at_end;
-    for (const TimelineRow& row : timeline) {
+    for (const TimelineRow& row : timeline_rows()) {
         if (in_window(row.window, beat)) state.switches_at_end |= row.switches_on;
     }
     return FrameOutcome::running;
 }
 
+namespace {
+
+// Each lasting switch as GL state: the capability and what goes with it when it is on.
+struct SwitchInGl {
+    LastingSwitch which;
+    GLenum capability;
+    void (*with_it)();
+};
+const SwitchInGl switches_in_gl[] = {
+    {LastingSwitch::blend, GL_BLEND, [] { glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA); }},
+    {LastingSwitch::alpha_test, GL_ALPHA_TEST, [] { glAlphaFunc(GL_GREATER, scroller_alpha_ref); }},
+};
+
+}  // namespace
+
 void apply_lasting_switches(const LastingSwitches& switches, bool others_off) {
-    if (switches.blend) {
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    } else if (others_off) {
-        glDisable(GL_BLEND);
-    }
-    if (switches.alpha_test) {
-        glEnable(GL_ALPHA_TEST);
-        glAlphaFunc(GL_GREATER, scroller_alpha_ref);
-    } else if (others_off) {
-        glDisable(GL_ALPHA_TEST);
+    for (const SwitchInGl& gl : switches_in_gl) {
+        if (switches.has(gl.which)) {
+            glEnable(gl.capability);
+            gl.with_it();
+        } else if (others_off) {
+            glDisable(gl.capability);
+        }
     }
     if (others_off) glDisable(GL_DEPTH_TEST);
 }
@@ -80,20 +90,23 @@ bool draw_row(const TimelineRow& row, const LoopState& state, const Assets& asse
     // on here, just before the row draws (the flash quad of a first landscape frame at a low
     // frame rate is still drawn without the alpha test). Later frames have them on from the start.
     if (row.switches_on != LastingSwitches{}) apply_lasting_switches(row.switches_on, false);
-    row.draw(SceneFrame{state.beat, window_progress(row.window, state.beat), state.field_scroll, state.flash_screen,
-                        state.scroll_lower, state.scroll_upper, assets});
+    row.draw(SceneFrame{state, window_progress(row.window, state.beat), assets});
     return true;
 }
 
 void draw_scenes(const LoopState& state, const Assets& assets) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    for (const TimelineRow& row : timeline) draw_row(row, state, assets);
+    for (const TimelineRow& row : timeline_rows()) draw_row(row, state, assets);
 }
 
-void draw_frame(const LoopState& state, const Assets& assets, PixelSize window) {
+void draw_scene_picture(const LoopState& state, const Assets& assets, PixelSize window) {
     begin_scene_frame(assets.pass, window);
     apply_lasting_switches(state.switches_at_start);
     draw_scenes(state, assets);
+}
+
+void draw_frame(const LoopState& state, const Assets& assets, PixelSize window) {
+    draw_scene_picture(state, assets, window);
     finish_tape_frame(assets, state.beat, window);
 }
 

@@ -10,28 +10,11 @@
 #include <SDL.h>
 
 #include "core/assets.hpp"
-#include "core/beat_clock.hpp"
-#include "core/timeline.hpp"
 #include "core/types.hpp"
-#include "text/scroller.hpp"
+#include "scenes/loop_state.hpp"
+#include "scenes/timeline.hpp"
 
 inline constexpr const char* zuno_end_caption = "ZUNO-VESK-12 @ VOR2019 - Thanks for watching!";
-
-// Everything one run keeps from frame to frame.
-struct LoopState {
-    double ts_start = 0.0;  // zero of the beat clock, in ticks; S moves it
-    double field_scroll = -20.0;
-    double flash_screen = 1.0;
-    ScrollerTrack scroll_lower = make_lower_track();
-    ScrollerTrack scroll_upper = make_upper_track();
-    std::vector<double> mus_beat_sync;  // beats tapped with Space
-    // This frame's time values; before the first frame, the clock's value at its zero. Space
-    // records the value of the frame before the key was read.
-    BeatState beat = compute_beat_state(0.0);
-    LastingSwitches switches_at_start;  // what the rows of the frames before this one switched on
-    LastingSwitches switches_at_end;    // the same with this frame's own rows
-    bool operator==(const LoopState&) const = default;
-};
 
 enum class FrameOutcome {
     running,       // the frame is to be drawn and shown
@@ -49,13 +32,16 @@ FrameOutcome update_frame(LoopState& state, const Assets& assets, std::uint32_t 
 // in a window of drawable size `window`. Changes no state.
 void draw_frame(const LoopState& state, const Assets& assets, PixelSize window = picture_size);
 
+// draw_frame's first half: the picture as the scenes leave it for the tape pass.
+void draw_scene_picture(const LoopState& state, const Assets& assets, PixelSize window = picture_size);
+
 // update_frame, then draw_frame while the run goes on.
 FrameOutcome run_frame(LoopState& state, const Assets& assets, std::uint32_t ticks,
                        std::span<const SDL_Event> events, PixelSize window = picture_size);
 
 // The lasting switches as GL state. With `others_off`, each is on or off as the flags say (the
 // start of a frame); without, those the flags name are switched on and the rest left as they are
-// (a row's own first frame). The only place that sets blending or the alpha test.
+// (a row's own first frame). The only place that sets them: one line for each.
 void apply_lasting_switches(const LastingSwitches& switches, bool others_off = true);
 
 // Draws one timeline row if it is a scene and its window holds at state.beat: first switches on

@@ -9,11 +9,9 @@ constexpr double bpm_sync = 0.1;        // beats subtracted from every computed 
 constexpr long end_beat = 360;          // the timeline's sequence_end: the rounded beat reaching it ends the run
 constexpr double skip_step_ms = 4000.0; // what S takes off ts_start
 
-// Time values for a moment current_millis after ts_start; flash_beat is left at 0.
+// Time values for a moment current_millis after ts_start; the values the timeline's rules give
+// (flash_beat, distortion) are left at 0.
 BeatState compute_beat_state(double current_millis);
-
-// flash_beat's rule: rvr_interbeat inside the pulse windows of the timeline, else 0.
-double flash_beat_for(const BeatState& beat);
 
 // current_beat rounded to the nearest integer, ties to the even integer.
 long rounded_beat(double current_beat);

@@ -1,5 +1,7 @@
 #include "core/report.hpp"
 
+#include <cstdio>
+
 std::string one_line(std::string text) {
     constexpr std::size_t longest = 400;
     if (text.size() > longest) text = text.substr(0, longest) + " ...";
@@ -8,6 +10,12 @@ std::string one_line(std::string text) {
     }
     while (!text.empty() && text.back() == ' ') text.pop_back();
     return text;
+}
+
+std::string fixed_decimals(double value, int decimals) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
+    return buf;
 }
 
 std::string failure(const std::string& what, const std::string& reason) {

@@ -7,6 +7,9 @@
 // compile log as long as itself) is cut short with " ...". Empty stays empty.
 std::string one_line(std::string text);
 
+// `value` with `decimals` digits after the point ("3.14"), for the figures a line reports.
+std::string fixed_decimals(double value, int decimals);
+
 // "what: reason", the reason on one line; "unknown error" when there is none.
 std::string failure(const std::string& what, const std::string& reason);
 

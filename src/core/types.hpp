@@ -24,6 +24,7 @@ struct BeatState {
     double interbeat2 = 0.0;      // fractional part of beat / 2
     double rvr_interbeat = 0.0;   // 1 - interbeat
     double flash_beat = 0.0;      // rvr_interbeat inside the pulse windows, else 0
+    double distortion = 0.0;      // the tape pass's heavy distortion: 1 inside its window, else 0
     bool operator==(const BeatState&) const = default;
 };
 

@@ -7,7 +7,6 @@
 
 #include "core/data_files.hpp"
 #include "core/report.hpp"
-#include "core/timeline.hpp"
 #include "post/shader_limits.hpp"
 
 namespace {
@@ -126,7 +125,7 @@ void set_tape_uniforms(const TapePass& pass, const BeatState& beat) {
     glUniform1f(pass.uTime, static_cast<GLfloat>(beat.current_beat));
     glUniform1i(pass.uTex, 0);
     glUniform2f(pass.uResolution, static_cast<GLfloat>(capture_width), static_cast<GLfloat>(capture_height));
-    glUniform1f(pass.uDistortion, cue_holds(Cue::distortion, beat) ? 1.0f : 0.0f);
+    glUniform1f(pass.uDistortion, static_cast<GLfloat>(beat.distortion));
 }
 
 void draw_screen_quad() {

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "core/gl.hpp"
-#include "core/timeline.hpp"
 #include "scenes/scene_frame.hpp"
 
 void draw_amiga_bol() {
@@ -42,7 +41,7 @@ void draw_amiga_bol() {
 }
 
 void draw_ball(const SceneFrame& frame) {
-    const BeatState& beat = frame.beat;
+    const BeatState& beat = frame.run.beat;
     const double scene_interp = frame.progress;
     glPushMatrix();
     glBindTexture(GL_TEXTURE_2D, 0);

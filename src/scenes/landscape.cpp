@@ -1,7 +1,6 @@
 #include "scenes/landscape.hpp"
 
 #include "core/gl.hpp"
-#include "core/timeline.hpp"
 #include "geometry/landscape_shapes.hpp"
 #include "geometry/logo.hpp"
 #include "scenes/scene_frame.hpp"
@@ -14,15 +13,15 @@ void advance_floor(double& field_scroll) {
 }
 
 void draw_landscape(const SceneFrame& frame) {
-    const BeatState& beat = frame.beat;
+    const BeatState& beat = frame.run.beat;
     const TextImages& text = frame.assets.text;
     // The depth test stays off: each item simply overdraws the ones before it, so the scrollers
     // stand between the two mountain ranges and the logo in front of everything.
-    draw_landscape_backdrop(beat, frame.field_scroll);
+    draw_landscape_backdrop(beat, frame.run.field_scroll);
 
     // Each track pushes, translates and pops on its own.
-    draw_scroller_track(frame.scroll_lower, text.lower);
-    draw_scroller_track(frame.scroll_upper, text.upper);
+    draw_scroller_track(frame.run.scroll_lower, text.lower);
+    draw_scroller_track(frame.run.scroll_upper, text.upper);
 
     glPushMatrix();
     draw_mountains_front();

@@ -14,5 +14,6 @@ void draw_landscape_logo(double flash_beat, const TextureInfo& logo);
 // line, the rear mountains.
 void draw_landscape_backdrop(const BeatState& beat, double field_scroll);
 
-// The landscape row (draw_landscape, declared with the timeline): the backdrop, both scroller
-// tracks, the front mountains, the logo.
+struct SceneFrame;
+// The landscape row: the backdrop, both scroller tracks, the front mountains, the logo.
+void draw_landscape(const SceneFrame& frame);

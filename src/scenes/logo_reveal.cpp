@@ -1,7 +1,7 @@
 #include "scenes/logo_reveal.hpp"
 
 #include "core/gl.hpp"
-#include "core/timeline.hpp"
+#include "scenes/timeline.hpp"
 #include "geometry/logo.hpp"
 #include "scenes/scene_frame.hpp"
 
@@ -39,8 +39,8 @@ void fade_flash(double& flash_screen, const BeatState& beat) {
 void draw_flash(const SceneFrame& frame) {
     // Faded out, the quad would change no pixel (blended at alpha 0, or discarded by the alpha
     // test) and still cost a full-screen draw.
-    if (frame.flash_screen <= 0.0) return;
+    if (frame.run.flash_screen <= 0.0) return;
     glPushMatrix();
-    draw_flashscreen(frame.flash_screen);
+    draw_flashscreen(frame.run.flash_screen);
     glPopMatrix();
 }

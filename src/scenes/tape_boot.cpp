@@ -4,7 +4,6 @@
 
 #include "core/beat_clock.hpp"
 #include "core/gl.hpp"
-#include "core/timeline.hpp"
 #include "scenes/scene_frame.hpp"
 #include "text/text_image.hpp"
 
@@ -51,7 +50,7 @@ std::string image_tape_texts(TTF_Font* face, TextImages& out) {
 }
 
 void draw_tape_screen(const SceneFrame& frame) {
-    const auto line = static_cast<std::size_t>(rounded_beat(frame.beat));
+    const auto line = static_cast<std::size_t>(rounded_beat(frame.run.beat));
     const TextImages& text = frame.assets.text;
     if (line >= text.tape_status.size()) return;  // the row's window keeps it inside
     glPushMatrix();

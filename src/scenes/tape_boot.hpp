@@ -21,6 +21,10 @@ void draw_fake_vhs(double posx, double posy, double posz, const RgbaImage& text)
 // The imaged text alone at the raster position.
 void draw_fake_vhs_playtext(double posx, double posy, double posz, const RgbaImage& text);
 
-// The tape_boot row (draw_tape_screen, declared with the timeline) shows the status line of the
-// rounded beat on the blue screen, the play_legend row (draw_play_legend) "PLAY >" over it, and
-// the title_cards row (draw_title_cards) both cards.
+struct SceneFrame;
+// The tape_boot row: the status line of the rounded beat on the blue screen.
+void draw_tape_screen(const SceneFrame& frame);
+// The play_legend row: "PLAY >" over it.
+void draw_play_legend(const SceneFrame& frame);
+// The title_cards row: both cards.
+void draw_title_cards(const SceneFrame& frame);

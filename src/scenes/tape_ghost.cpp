@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "core/gl.hpp"
-#include "core/timeline.hpp"
 #include "scenes/scene_frame.hpp"
 
 namespace {
@@ -42,6 +41,6 @@ void draw_logo_ghost(const TextureInfo& ghost, double level) {
 
 void draw_tape_ghost(const SceneFrame& frame) {
     glPushMatrix();
-    draw_logo_ghost(frame.assets.logo_ghost_tex, tape_ghost_level(frame.beat.current_beat));
+    draw_logo_ghost(frame.assets.logo_ghost_tex, tape_ghost_level(frame.run.beat.current_beat));
     glPopMatrix();
 }

@@ -11,4 +11,6 @@ double tape_ghost_level(double beat);
 // The ghost quad: 0.6 of the picture wide, centred, the logo's proportions, in grey at `level`.
 void draw_logo_ghost(const TextureInfo& ghost, double level);
 
-// The tape_ghost row (draw_tape_ghost, declared with the timeline) draws it at the frame's level.
+struct SceneFrame;
+// The tape_ghost row: the ghost at the frame's level.
+void draw_tape_ghost(const SceneFrame& frame);

@@ -1,7 +1,6 @@
 #include "scenes/tape_stop.hpp"
 
 #include "core/gl.hpp"
-#include "core/timeline.hpp"
 #include "scenes/scene_frame.hpp"
 #include "scenes/tape_boot.hpp"
 #include "text/text_image.hpp"
@@ -20,6 +19,6 @@ void draw_tape_stop(const SceneFrame& frame) {
     glBindTexture(GL_TEXTURE_2D, 0);
     glPushMatrix();
     // Where the boot screen has its status line.
-    draw_fake_vhs(-3.54, -1.2, 0.0, frame.assets.text.tape_stop[static_cast<std::size_t>(tape_stop_line(frame.beat.current_beat))]);
+    draw_fake_vhs(-3.54, -1.2, 0.0, frame.assets.text.tape_stop[static_cast<std::size_t>(tape_stop_line(frame.run.beat.current_beat))]);
     glPopMatrix();
 }

@@ -17,4 +17,6 @@ std::string image_tape_stop_texts(TTF_Font* face, TextImages& out);
 // Which of tape_stop_texts the screen shows at raw beat `beat`.
 int tape_stop_line(double beat);
 
-// The tape_stop row (draw_tape_stop, declared with the timeline) draws the blue screen and the line.
+struct SceneFrame;
+// The tape_stop row: the blue screen and the line.
+void draw_tape_stop(const SceneFrame& frame);

@@ -4,7 +4,6 @@
 
 #include "core/beat_clock.hpp"
 #include "core/gl.hpp"
-#include "core/timeline.hpp"
 #include "text/text_image.hpp"
 
 namespace {
@@ -51,11 +50,9 @@ std::string image_messages(TTF_Font* face, const ScrollerMessages& messages, Mes
     return {};
 }
 
-void advance_scrollers(ScrollerTrack& lower, ScrollerTrack& upper, const BeatState& beat) {
-    if (cue_holds(Cue::scroller_advance, beat)) {
-        lower.offset += 5;
-        upper.offset += 5;
-    }
+void advance_scrollers(ScrollerTrack& lower, ScrollerTrack& upper) {
+    lower.offset += 5;
+    upper.offset += 5;
 }
 
 void step_scroller_track(ScrollerTrack& track, const std::array<int, 4>& widths) {

@@ -34,8 +34,9 @@ constexpr float scroller_alpha_ref = 0.499f;
 // Returns an empty string, or the reason it could not.
 std::string image_messages(TTF_Font* face, const ScrollerMessages& messages, MessageImages& out);
 
-// The frame step's part, no GL: from rounded beat 58 on both offsets move 5 pixels per frame.
-void advance_scrollers(ScrollerTrack& lower, ScrollerTrack& upper, const BeatState& beat);
+// The frame step's part, no GL, in every frame of the scroller_advance rule (from rounded beat 58
+// on): both offsets move 5 pixels.
+void advance_scrollers(ScrollerTrack& lower, ScrollerTrack& upper);
 
 // The frame step's part in every landscape frame, no GL: a message whose offset has reached its
 // width has run out; the track then shows nothing in this frame and starts the next message

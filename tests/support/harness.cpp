@@ -22,8 +22,7 @@ BeatState beat_at(double current_beat) {
     beat.interbeat = current_beat - static_cast<double>(static_cast<long long>(current_beat));
     beat.interbeat2 = current_beat / 2.0 - static_cast<double>(static_cast<long long>(current_beat / 2.0));
     beat.rvr_interbeat = 1.0 - beat.interbeat;
-    beat.flash_beat = flash_beat_for(beat);
-    return beat;
+    return with_rule_values(beat);
 }
 
 LoopState state_at(double current_beat) {

@@ -23,7 +23,7 @@ Harness& started_intro();
 inline TTF_Font* scroller_font() { return started_intro().assets.font; }
 inline TTF_Font* tape_font() { return started_intro().assets.font_vcr; }
 
-// Time values for an exact raw beat, as the frame loop would compute them (flash_beat included).
+// Time values for an exact raw beat, as the frame loop would compute them (the rules' values included).
 BeatState beat_at(double current_beat);
 
 // A loop state as a run starts, at the exact raw beat `current_beat` (beat_at).

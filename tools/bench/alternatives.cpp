@@ -13,6 +13,7 @@
 #include "post/tape_pass.hpp"
 #include "probe.hpp"
 #include "scenes/landscape.hpp"
+#include "stats.hpp"
 #include "text/scroller.hpp"
 #include "text/text_image.hpp"
 
@@ -23,14 +24,6 @@ namespace {
 
 double now_ms() {
     return std::chrono::duration<double, std::milli>(probe_clock::now().time_since_epoch()).count();
-}
-
-// CPU time of every thread of the process (the GL's rasterising threads included): unlike the
-// wall clock it does not grow when other programs take the cores.
-double process_cpu_ms() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
 struct Timing {
@@ -48,17 +41,10 @@ struct Timing {
     }
 };
 
-double median_of(std::vector<double> v) {
-    if (v.empty()) return 0.0;
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
-}
-
 void report(const std::string& name, const Timing& t, const char* identical) {
     char buf[256];
     std::snprintf(buf, sizeof buf, "figure alt.%s=%.2f ms\nfigure alt_cpu.%s=%.2f ms", name.c_str(),
-                  median_of(t.wall), name.c_str(), median_of(t.cpu));
+                  median(t.wall), name.c_str(), median(t.cpu));
     std::cout << buf;
     if (identical != nullptr) std::cout << " " << identical;
     std::cout << '\n';

@@ -25,10 +25,12 @@
 #include "app/platform.hpp"
 #include "core/beat_clock.hpp"
 #include "core/gl.hpp"
-#include "core/timeline.hpp"
+#include "core/report.hpp"
 #include "offline_run.hpp"
 #include "post/frame_targets.hpp"
 #include "probe.hpp"
+#include "scenes/timeline.hpp"
+#include "stats.hpp"
 
 extern char** environ;
 
@@ -95,39 +97,8 @@ std::optional<int> parse_bench_args(int argc, char** argv, BenchOptions& o) {
     return std::nullopt;
 }
 
-double ms_between(probe_clock::time_point a, probe_clock::time_point b) {
-    return std::chrono::duration<double, std::milli>(b - a).count();
-}
-
-double median(std::vector<double> v) {
-    if (v.empty()) return 0.0;
-    std::sort(v.begin(), v.end());
-    const std::size_t n = v.size();
-    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2.0;
-}
-
-double percentile(std::vector<double> v, double p) {
-    if (v.empty()) return 0.0;
-    std::sort(v.begin(), v.end());
-    const std::size_t i = static_cast<std::size_t>(std::ceil(p / 100.0 * static_cast<double>(v.size()))) - 1;
-    return v[std::min(i, v.size() - 1)];
-}
-
-std::string fixed(double value, int decimals) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-    return buf;
-}
-
 void figure(const std::string& name, double value, const char* unit, int decimals = 2) {
-    std::cout << "figure " << name << "=" << fixed(value, decimals) << " " << unit << '\n';
-}
-
-// CPU time of all the process's threads, the GL's rasterising threads included.
-double process_cpu_ms() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+    std::cout << "figure " << name << "=" << fixed_decimals(value, decimals) << " " << unit << '\n';
 }
 
 std::int64_t monotonic_ns() {
@@ -156,10 +127,10 @@ int startup_child() {
     const double first_frame_ms = (first_frame - ready) / 1e6;
     const double fonts_to_music_ms = ms_between(probe.first_font_open, probe.play_music);
     const double ticks_lead_ms = static_cast<double>(probe.play_music_ticks) - state.ts_start;
-    std::cout << "startup " << at_main << " " << ready << " " << first_frame << " " << fixed(fonts_to_music_ms, 4) << " "
-              << fixed(ticks_lead_ms, 1) << " " << fixed(probe.image_load_ns / 1e6, 4) << " "
-              << fixed(probe.shader_build_ns / 1e6, 4) << " " << fixed(first_frame_ms, 4) << " "
-              << fixed(probe.font_open_ns / 1e6, 4) << " " << fixed(probe.show_window_ns / 1e6, 4) << std::endl;
+    std::cout << "startup " << at_main << " " << ready << " " << first_frame << " " << fixed_decimals(fonts_to_music_ms, 4) << " "
+              << fixed_decimals(ticks_lead_ms, 1) << " " << fixed_decimals(probe.image_load_ns / 1e6, 4) << " "
+              << fixed_decimals(probe.shader_build_ns / 1e6, 4) << " " << fixed_decimals(first_frame_ms, 4) << " "
+              << fixed_decimals(probe.font_open_ns / 1e6, 4) << " " << fixed_decimals(probe.show_window_ns / 1e6, 4) << std::endl;
     shut_down(app, assets);
     return 0;
 }
@@ -216,9 +187,7 @@ bool run_startup_child(StartupSample& sample, std::string& error) {
 // ---- Frames -----------------------------------------------------------------------------------
 
 struct Section {
-    const char* name = "";   // figure name
-    const char* label = "";  // table label
-    double start_beat = 0.0;
+    const char* name = "";  // the row's: figure name and table label
     long first = 0, stop = 0;  // sampled frames [first, stop)
     // The intro's own path where the GL has framebuffer objects.
     std::vector<double> frame_ms, floor_ms, swap_ms;
@@ -298,7 +267,7 @@ RunResult run_sequence(bool sampled_only, std::vector<Section>& sections, LoopSt
         if (!sampled_only && ms_between(last_report, t2) > 10000.0) {
             last_report = t2;
             std::cerr << "frame " << n + 1 << "/" << end << ", "
-                      << fixed(result.frames_drawn / std::chrono::duration<double>(t2 - run_start).count(), 1)
+                      << fixed_decimals(result.frames_drawn / std::chrono::duration<double>(t2 - run_start).count(), 1)
                       << " fps\n";
         }
         if (!sampled) continue;
@@ -323,34 +292,22 @@ RunResult run_sequence(bool sampled_only, std::vector<Section>& sections, LoopSt
     return result;
 }
 
-// One section per scene of the timeline, named after its row, sampled from a beat well inside
-// the row's window (the flash: every frame of its window).
+// One section per drawn row of the timeline, named after the row and sampled from the row's
+// sample beat (the flash: every frame of its window), never past the row's window nor into the
+// next row's section.
 std::vector<Section> make_sections(int samples) {
-    const struct {
-        Cue cue;
-        const char* label;
-        double start_beat;
-    } chosen[] = {
-        {Cue::tape_boot, "tape boot", 2.0},      {Cue::title_cards, "title cards", 12.0},
-        {Cue::logo_reveal, "logo reveal", 40.0}, {Cue::flash, "flash", 0.0},
-        {Cue::landscape, "landscape", 120.0},    {Cue::ball, "landscape + ball", 240.0},
-    };
     std::vector<Section> sections;
-    for (const auto& c : chosen) {
-        const TimelineRow& row = timeline_row(c.cue);
+    for (const TimelineRow& row : timeline_rows()) {
+        if (row.draw == nullptr) continue;
+        auto in_row = [&](long n) { return in_window(row.window, compute_beat_state(frame_millis(n, fps))); };
         Section s;
         s.name = row.name;
-        s.label = c.label;
-        s.start_beat = c.start_beat;
-        s.first = first_frame_at(s.start_beat, fps);
-        s.stop = s.first + samples;
-        if (c.cue == Cue::flash) {
-            auto in_flash = [&](long n) { return in_window(row.window, compute_beat_state(frame_millis(n, fps))); };
-            s.first = first_frame_at(row.window.first - 1.0, fps);
-            while (!in_flash(s.first)) ++s.first;
-            s.stop = s.first;
-            while (in_flash(s.stop)) ++s.stop;
-        }
+        const bool whole = row.sample_beat == whole_window;
+        s.first = first_frame_at(whole ? row.window.first - 1.0 : row.sample_beat, fps);
+        while (!in_row(s.first)) ++s.first;
+        s.stop = s.first;
+        while (in_row(s.stop) && (whole || s.stop < s.first + samples)) ++s.stop;
+        if (!sections.empty() && sections.back().stop > s.first) sections.back().stop = s.first;
         sections.push_back(s);
     }
     return sections;
@@ -379,7 +336,7 @@ bool measure_startups(const BenchOptions& o, StartupFigures& f) {
             return false;
         }
         starts.push_back(sample);
-        std::cerr << "start-up " << i + 1 << "/" << o.startup_runs << ": " << fixed(sample.to_first_frame_ms, 1)
+        std::cerr << "start-up " << i + 1 << "/" << o.startup_runs << ": " << fixed_decimals(sample.to_first_frame_ms, 1)
                   << " ms to the first frame\n";
     }
     auto pick = [&](double StartupSample::*field) {
@@ -441,7 +398,7 @@ void report(const BenchOptions& o, const StartupFigures& f, const RunFigures& r,
     double load[3] = {0, 0, 0};
     getloadavg(load, 3);
     std::cout << "info renderer=" << r.gl_renderer << " cores=" << sysconf(_SC_NPROCESSORS_ONLN)
-              << " load_at_start=" << fixed(load_at_start, 2) << " load_at_end=" << fixed(load[0], 2) << '\n';
+              << " load_at_start=" << fixed_decimals(load_at_start, 2) << " load_at_end=" << fixed_decimals(load[0], 2) << '\n';
     figure("startup.process_to_first_frame", f.to_first_frame, "ms");
     figure("startup.exec_to_main", f.to_main, "ms");
     figure("startup.start_up_call", f.start_up_ms, "ms");
@@ -506,7 +463,7 @@ void report(const BenchOptions& o, const StartupFigures& f, const RunFigures& r,
         const double rb_frame = median(s.rb_frame_ms);
         char line[256];
         std::snprintf(line, sizeof line,
-                      "%-16s %6zu %9.2f %9.2f %9.2f %9.2f %6.2f %8.2f %8.2f %9.1f%% %8.2f %9.2f %9.2f\n", s.label,
+                      "%-16s %6zu %9.2f %9.2f %9.2f %9.2f %6.2f %8.2f %8.2f %9.1f%% %8.2f %9.2f %9.2f\n", s.name,
                       s.rb_frame_ms.size(), frame, rb_frame, floor, median(s.rb_floor_ms),
                       floor > 0 ? frame / floor : 0.0, cpu, median(s.text_ms),
                       rb_frame > 0 ? 100.0 * cpu / rb_frame : 0.0, median(s.swap_ms), median(s.frame_work_ms),
@@ -514,28 +471,28 @@ void report(const BenchOptions& o, const StartupFigures& f, const RunFigures& r,
         std::cout << line;
     }
     if (landscape != nullptr) {
-        std::cout << "read-back floor (tape pass alone) in the landscape: read back " << fixed(median(landscape->read_ms), 2)
-                  << " ms, texture upload " << fixed(median(landscape->upload_ms), 2) << " ms, clears + shader quad "
-                  << fixed(median(landscape->quad_ms), 2) << " ms\n";
+        std::cout << "read-back floor (tape pass alone) in the landscape: read back " << fixed_decimals(median(landscape->read_ms), 2)
+                  << " ms, texture upload " << fixed_decimals(median(landscape->upload_ms), 2) << " ms, clears + shader quad "
+                  << fixed_decimals(median(landscape->quad_ms), 2) << " ms\n";
     }
     std::cout << "(work ms: CPU time of all threads, the GL's rasterisers included; it does not grow when other\n"
                  " programs share the cores, while frame ms does)\n";
-    std::cout << "start-up: " << fixed(f.to_first_frame, 1) << " ms from process start to the first frame ("
-              << fixed(f.to_main, 1) << " ms to main, " << fixed(f.start_up_ms, 1) << " ms in start-up, "
-              << fixed(f.first_frame_ms, 1) << " ms for the first frame)\n";
-    std::cout << "from the fonts to the music: fonts " << fixed(f.font_open, 2) << " ms, logo image load " << fixed(f.image_load, 2)
-              << " ms, shader compile and link " << fixed(f.shader_build, 2) << " ms, showing the window "
-              << fixed(f.show_window, 2) << " ms\n";
-    std::cout << "fonts to music take " << fixed(f.fonts_to_music, 2) << " ms; less the 60 ms of bpm_sync the picture runs "
-              << (f.ahead >= 0 ? "ahead of" : "behind") << " the music by " << fixed(std::fabs(f.ahead), 2) << " ms ("
-              << fixed(f.ahead * bpm / 60000.0, 4) << " beat)\n";
+    std::cout << "start-up: " << fixed_decimals(f.to_first_frame, 1) << " ms from process start to the first frame ("
+              << fixed_decimals(f.to_main, 1) << " ms to main, " << fixed_decimals(f.start_up_ms, 1) << " ms in start-up, "
+              << fixed_decimals(f.first_frame_ms, 1) << " ms for the first frame)\n";
+    std::cout << "from the fonts to the music: fonts " << fixed_decimals(f.font_open, 2) << " ms, logo image load " << fixed_decimals(f.image_load, 2)
+              << " ms, shader compile and link " << fixed_decimals(f.shader_build, 2) << " ms, showing the window "
+              << fixed_decimals(f.show_window, 2) << " ms\n";
+    std::cout << "fonts to music take " << fixed_decimals(f.fonts_to_music, 2) << " ms; less the 60 ms of bpm_sync the picture runs "
+              << (f.ahead >= 0 ? "ahead of" : "behind") << " the music by " << fixed_decimals(std::fabs(f.ahead), 2) << " ms ("
+              << fixed_decimals(f.ahead * bpm / 60000.0, 4) << " beat)\n";
     if (!o.quick) {
-        std::cout << "full run: " << r.run.frames_drawn << " frames in " << fixed(r.run.wall_s, 1) << " s ("
-                  << fixed(r.run.frames_drawn / r.run.wall_s, 1) << " fps), frame median "
-                  << fixed(median(r.run.all_frame_ms), 2) << " ms, p95 " << fixed(percentile(r.run.all_frame_ms, 95.0), 2)
-                  << " ms, max " << fixed(percentile(r.run.all_frame_ms, 100.0), 2) << " ms\n";
+        std::cout << "full run: " << r.run.frames_drawn << " frames in " << fixed_decimals(r.run.wall_s, 1) << " s ("
+                  << fixed_decimals(r.run.frames_drawn / r.run.wall_s, 1) << " fps), frame median "
+                  << fixed_decimals(median(r.run.all_frame_ms), 2) << " ms, p95 " << fixed_decimals(percentile(r.run.all_frame_ms, 95.0), 2)
+                  << " ms, max " << fixed_decimals(percentile(r.run.all_frame_ms, 100.0), 2) << " ms\n";
     }
-    std::cout << "peak resident memory: " << fixed(r.rss_kib / 1024.0, 1) << " MiB" << (o.quick ? " (quick run)" : "")
+    std::cout << "peak resident memory: " << fixed_decimals(r.rss_kib / 1024.0, 1) << " MiB" << (o.quick ? " (quick run)" : "")
               << '\n';
 }
 

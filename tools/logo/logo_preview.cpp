@@ -25,7 +25,7 @@ namespace {
 void draw_logo_composition(const Assets& assets) {
     glClearColor(0.02f, 0.03f, 0.16f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    apply_lasting_switches(LastingSwitches{.blend = true, .alpha_test = true});
+    apply_lasting_switches(LastingSwitch::blend | LastingSwitch::alpha_test);
     draw_landscape_logo(0.0, assets.logo_tex);
 }
 
@@ -53,8 +53,7 @@ int main(int argc, char** argv) {
     }
 
     // A quarter of a beat into beat 100: the floor and the outline are still pulsing towards white.
-    state.beat = compute_beat_state((100.25 + bpm_sync) * 60000.0 / bpm);
-    state.beat.flash_beat = flash_beat_for(state.beat);
+    state.beat = with_rule_values(compute_beat_state((100.25 + bpm_sync) * 60000.0 / bpm));
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     draw_row(timeline_row(Cue::landscape), state, assets);

@@ -1,4 +1,4 @@
-#include "core/timeline.hpp"
+#include "core/beat_window.hpp"
 
 #include "core/beat_clock.hpp"
 
@@ -13,18 +13,4 @@ double window_progress(const BeatWindow& window, const BeatState& beat) {
     // A rounded window's last whole beat runs up to the next one.
     const double end = window.scale == BeatScale::rounded && window.last_included ? window.last + 1.0 : window.last;
     return (beat.current_beat - window.first) / (end - window.first);
-}
-
-bool cue_holds(Cue cue, const BeatState& beat) {
-    for (const TimelineRow& row : timeline) {
-        if (row.cue == cue && in_window(row.window, beat)) return true;
-    }
-    return false;
-}
-
-const TimelineRow& timeline_row(Cue cue) {
-    for (const TimelineRow& row : timeline) {
-        if (row.cue == cue) return row;
-    }
-    return timeline[0];  // every cue has a row; the tests check it
 }
