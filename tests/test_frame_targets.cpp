@@ -352,7 +352,7 @@ TEST(ReadBackPath, HoldsTheWindowAt1920x1080AndDrawsThroughTheWindow) {
     AppContext app;
     LoopState state;
     Assets assets;
-    WindowRequest request;
+    StartRequest request;
     request.full_screen = false;
     request.width = 960;
     request.height = 540;
@@ -386,7 +386,7 @@ TEST(FullScreenToggle, CursorHiddenInFullScreenOnly) {
     AppContext app;
     LoopState state;
     Assets assets;
-    WindowRequest request;  // the intro's default: desktop full screen
+    StartRequest request;  // the intro's default: desktop full screen
     request.refuse_headless = false;
     ASSERT_EQ(start_up(app, state, assets, request), "");
     EXPECT_TRUE(app.full_screen);

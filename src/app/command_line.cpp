@@ -10,11 +10,9 @@
 #include <CLI/CLI.hpp>
 
 #include "app/cli_errors.hpp"
+#include "core/decimal.hpp"
 #include "core/report.hpp"
 
-#ifdef __EMSCRIPTEN__
-#include "core/charconv_web.hpp"
-#endif
 
 #ifndef ZUNO_VERSION
 #define ZUNO_VERSION "unknown"
@@ -48,13 +46,7 @@ std::string check_window_size(const std::string& text) {
 
 std::string check_start_beat(const std::string& text) {
     double beat = 0.0;
-#ifdef __EMSCRIPTEN__
-    const bool read = web_parse_decimal(text, beat);
-#else
-    const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), beat);
-    const bool read = ec == std::errc() && ptr == text.data() + text.size();
-#endif
-    if (!read || !std::isfinite(beat)) return "'" + text + "' is not a beat number";
+    if (!parse_decimal(text, beat) || !std::isfinite(beat)) return "'" + text + "' is not a beat number";
     if (beat < first_start_beat || beat >= last_start_beat)
         return "beat " + text + " is outside the sequence (-0.1 up to 359.5)";
     return {};
@@ -73,7 +65,7 @@ int answer(const std::string& text, std::ostream& out, std::ostream& err) {
 
 }  // namespace
 
-std::optional<int> parse_intro_command_line(int argc, const char* const* argv, IntroOptions& options,
+std::optional<int> parse_intro_command_line(int argc, const char* const* argv, StartRequest& request,
                                             std::ostream& out, std::ostream& err) {
     CLI::App app{"", "zuno-vesk-12"};
     app.set_version_flag("--version", "zuno-vesk-12 " ZUNO_VERSION);
@@ -108,11 +100,11 @@ std::optional<int> parse_intro_command_line(int argc, const char* const* argv, I
         return 2;
     }
 
-    options = IntroOptions{};
+    request = StartRequest{};
     if (window_option->count() > 0) {
-        options.window.full_screen = false;
-        if (!window.empty()) parse_size(window, options.window.width, options.window.height);
+        request.full_screen = false;
+        if (!window.empty()) parse_size(window, request.width, request.height);
     }
-    if (start_option->count() > 0) options.start_beat = start;
+    if (start_option->count() > 0) request.start_beat = start;
     return std::nullopt;
 }

@@ -9,13 +9,8 @@
 inline constexpr double first_start_beat = -0.1;
 inline constexpr double last_start_beat = 359.5;  // excluded
 
-struct IntroOptions {
-    WindowRequest window;               // desktop full screen, or --window
-    std::optional<double> start_beat;   // --start
-};
-
-// Parses argv. Returns nullopt when the run goes on; otherwise the exit status, with what to say
+// Parses argv into `request` (desktop full screen or --window, --start). Returns nullopt when the run goes on; otherwise the exit status, with what to say
 // already written: 0 after --help or --version (on `out`), 2 after a bad command line (one line
 // and the usage hint on `err`).
-std::optional<int> parse_intro_command_line(int argc, const char* const* argv, IntroOptions& options,
+std::optional<int> parse_intro_command_line(int argc, const char* const* argv, StartRequest& request,
                                             std::ostream& out, std::ostream& err);

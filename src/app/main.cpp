@@ -7,16 +7,13 @@
 
 int main(int argc, char** argv) {
     prepare_process();
-    IntroOptions options;
-    if (const auto status = parse_intro_command_line(argc, argv, options, std::cout, std::cerr)) return *status;
-#ifdef __EMSCRIPTEN__
-    // In the browser the picture is the page's 1920x1080 canvas, which the page scales.
-    options.window = picture_sized_window();
-#endif
+    StartRequest request;
+    if (const auto status = parse_intro_command_line(argc, argv, request, std::cout, std::cerr)) return *status;
+    fit_request_to_platform(request);
     AppContext app;
     LoopState state;
     Assets assets;
-    const std::string error = start_up(app, state, assets, options.window, options.start_beat);
+    const std::string error = start_up(app, state, assets, request);
     if (!app.window_shown && quit_requested()) {
         // Asked to stop while loading: nothing was shown, nothing to say.
         shut_down(app, assets);

@@ -7,6 +7,16 @@
 
 #include <SDL.h>
 
+struct StartRequest;
+
+// What the platform itself decides of a run's request: in the browser the picture is the page's
+// 1920x1080 canvas, which the page scales. Elsewhere the command line's request stands.
+void fit_request_to_platform(StartRequest& request);
+
+// Before the window is made: the GL context's attributes this platform needs beyond double
+// buffering (the browser: WebGL 2, which SDL asks for as OpenGL ES 3.0).
+void ask_for_platform_gl();
+
 // First thing in main. Descriptors 0-2 that came closed are taken by /dev/null, so that no
 // later open (the X connection, a data file) lands on them and receives the program's output;
 // a write to a closed stdout or stderr still fails as it would have. A broken pipe or a file-size
@@ -41,6 +51,20 @@ void release_stderr(int held);
 // Writes `text` to the real stderr at once, also while it is held: for a thread that ends the
 // process while the main thread is inside a library call that holds it.
 void write_to_stderr_now(const std::string& text);
+
+// Writes all of `text` to standard output at once, past the C++ streams; false with errno set
+// when it could not. For a thread that ends the process (end_process_now).
+bool write_to_stdout_now(const std::string& text);
+
+// Ends the process at once with `status`, from any thread, without the exit handlers.
+[[noreturn]] void end_process_now(int status);
+
+// Whether a window system is there to show windows: Linux with neither DISPLAY nor
+// SDL_VIDEODRIVER set has none (its GL then renders through EGL alone).
+bool has_window_system();
+
+// The running program's own file, as a path that names it; empty where there is none to name.
+std::filesystem::path own_executable_file();
 
 // The directory that holds an installed copy's data/, given the directory of the executable:
 // <prefix>/share/zuno-vesk-12 beside <prefix>/bin on Linux; the Windows release keeps data/

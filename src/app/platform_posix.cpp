@@ -5,6 +5,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <initializer_list>
@@ -151,6 +152,29 @@ void write_to_stderr_now(const std::string& text) {
         left -= static_cast<std::size_t>(n);
     }
 }
+
+bool write_to_stdout_now(const std::string& text) {
+    const char* p = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        const ssize_t n = ::write(STDOUT_FILENO, p, left);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+void end_process_now(int status) { ::_exit(status); }
+
+bool has_window_system() { return std::getenv("DISPLAY") != nullptr || std::getenv("SDL_VIDEODRIVER") != nullptr; }
+
+std::filesystem::path own_executable_file() { return "/proc/self/exe"; }
+
+void fit_request_to_platform(StartRequest&) {}
+
+void ask_for_platform_gl() {}
 
 void window_pixel_size(SDL_Window* window, int& width, int& height) {
     SDL_GL_GetDrawableSize(window, &width, &height);

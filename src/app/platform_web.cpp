@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <utility>
 
 #include <emscripten.h>
@@ -55,12 +56,31 @@ void release_stderr(int) {}
 
 void write_to_stderr_now(const std::string& text) { std::fputs(text.c_str(), stderr); }
 
+bool write_to_stdout_now(const std::string& text) { return std::fputs(text.c_str(), stdout) >= 0; }
+
+void end_process_now(int status) { emscripten_force_exit(status); }
+
+// The page is the window.
+bool has_window_system() { return true; }
+
+std::filesystem::path own_executable_file() { return {}; }
+
+// The picture is the page's 1920x1080 canvas, which the page scales; the start beat stands.
+void fit_request_to_platform(StartRequest& request) {
+    const std::optional<double> start_beat = request.start_beat;
+    request = picture_sized_window();
+    request.start_beat = start_beat;
+}
+
+// WebGL 2, which SDL asks for as OpenGL ES 3.0.
+void ask_for_platform_gl() {
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+}
+
 // No watchdog in the browser: the page's loop cannot hang the program out of reach of its keys
-// (the browser offers to stop a page that stops answering), and there is no X server to watch.
-void catch_x_errors() {}
-std::string startup_x_error() { return {}; }
-void watch_window_system(SDL_Window*) {}
-std::string window_system_failure() { return {}; }
+// (the browser offers to stop a page that stops answering).
 std::string start_watchdog(SDL_Window*, const std::string&) { return {}; }
 void watchdog_frame_started() {}
 void watchdog_frame_finished() {}

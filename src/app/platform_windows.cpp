@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
 #include <iostream>
 
@@ -151,6 +152,30 @@ void write_to_stderr_now(const std::string& text) {
         left -= static_cast<std::size_t>(n);
     }
 }
+
+bool write_to_stdout_now(const std::string& text) {
+    const char* p = text.data();
+    std::size_t left = text.size();
+    while (left > 0) {
+        const int n = ::_write(1, p, static_cast<unsigned>(left));
+        if (n <= 0) return false;
+        p += n;
+        left -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+void end_process_now(int status) { ::_exit(status); }
+
+// Windows always has its desktop.
+bool has_window_system() { return true; }
+
+// The .exe is locked while it runs: nothing can be written over it.
+std::filesystem::path own_executable_file() { return {}; }
+
+void fit_request_to_platform(StartRequest&) {}
+
+void ask_for_platform_gl() {}
 
 void window_pixel_size(SDL_Window* window, int& width, int& height) {
     SDL_GL_GetDrawableSize(window, &width, &height);

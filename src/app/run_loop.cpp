@@ -8,6 +8,7 @@
 
 #include "app/platform.hpp"
 #include "app/watchdog.hpp"
+#include "app/window_system.hpp"
 #include "core/report.hpp"
 
 bool is_full_screen_toggle(const SDL_Event& event) {
@@ -53,11 +54,11 @@ void toggle_full_screen(AppContext& app) {
     SDL_ShowCursor(app.full_screen ? SDL_DISABLE : SDL_ENABLE);
 }
 
-namespace {
-
 std::string farewell_text(const LoopState& state) {
     return std::string(zuno_end_caption) + '\n' + format_beat_list(state.mus_beat_sync) + '\n';
 }
+
+namespace {
 
 // The farewell, then `failed` (if any) as one line; shuts down. 0 only when all went well.
 int end_with_farewell(AppContext& app, LoopState& state, Assets& assets, const std::string& failed) {
@@ -139,20 +140,3 @@ void wait_for_frame_start(FramePacer& pacer) {
         pause_for_ms(wait);
     note_frame_start(pacer, pacing_clock_ms());
 }
-
-#ifndef __EMSCRIPTEN__
-// The browser's loop is in platform_web.cpp: the page's display frames drive the passes.
-int run_loop(AppContext& app, LoopState& state, Assets& assets) {
-    if (std::string error = start_watchdog(app.window, farewell_text(state)); !error.empty()) {
-        shut_down(app, assets);
-        std::cerr << error_line(failure("watchdog thread", error)) << std::endl;
-        return 1;
-    }
-    LoopRun run;
-    run.taps = state.mus_beat_sync.size();
-    for (;;) {
-        wait_for_frame_start(run.pacer);
-        if (const std::optional<int> status = run_loop_once(app, state, assets, run)) return *status;
-    }
-}
-#endif

@@ -3,6 +3,7 @@
 // window's size, one frame, the swap, the music's clock, and the end of the run.
 #include <cstddef>
 #include <optional>
+#include <string>
 
 #include <SDL.h>
 
@@ -26,6 +27,9 @@ struct LoopRun {
     FramePacer pacer = desktop_pacer;
 };
 
+// The farewell as the loop writes it when the viewer ends the run: the caption and the beats tapped.
+std::string farewell_text(const LoopState& state);
+
 // Waits until the pacer lets the next frame start (or a quit request comes), then notes the start.
 void wait_for_frame_start(FramePacer& pacer);
 
@@ -36,6 +40,6 @@ std::optional<int> run_loop_once(AppContext& app, LoopState& state, Assets& asse
 
 // The frame loop: starts the watchdog, then passes, at most 60 a second, until the run ends;
 // returns the exit status.
-// In the browser the page's display frames drive the passes instead, and this returns at once
-// (platform_web.cpp).
+// run_loop_desktop.cpp on Linux and Windows; in the browser the page's display frames drive the
+// passes instead, and this returns at once (platform_web.cpp).
 int run_loop(AppContext& app, LoopState& state, Assets& assets);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <iostream>
 #include <iterator>
@@ -22,8 +23,10 @@
 #include "app/frame_pacing.hpp"
 #include "app/music_sync.hpp"
 #include "app/platform.hpp"
+#include "app/run_limits.hpp"
+#include "app/sound_device.hpp"
 #include "app/startup_guard.hpp"
-#include "app/watchdog.hpp"
+#include "app/window_system.hpp"
 #include "core/data_files.hpp"
 #include "core/gl.hpp"
 #include "core/gl_version.hpp"
@@ -103,51 +106,9 @@ bool gl_version_at_least_2(std::string& found) {
     return gl_version_sufficient(parse_gl_version(found));
 }
 
-// Descriptors a start-up holds open at one time beyond the standard three: measured 4 with the
-// dummy sound driver (the X connection, the watchdog's, a data file, the GL's), twice that for
-// sound servers and room to spare.
-constexpr int descriptors_needed = 8;
-
-// The address space a run needs, with one heap for all threads (share_one_heap), as measured to a
-// whole run on a 1920x1080 screen: about 370 MiB with one GL thread, and 14-17 MiB more for each
-// further one (its stack and its compiled shaders). Rounded up for larger screens.
-constexpr unsigned long long memory_base = 448ull << 20;
-constexpr unsigned long long memory_per_gl_thread = 20ull << 20;
-// Mesa's software GL draws with a thread per core (LP_NUM_THREADS, if set), up to this many.
-constexpr int gl_threads_most = 32;
-
-int gl_threads_asked() {
-    const char* asked = std::getenv("LP_NUM_THREADS");
-    if (asked != nullptr && *asked != '\0') {
-        char* end = nullptr;
-        const long n = std::strtol(asked, &end, 10);
-        if (*end == '\0' && n >= 0) return static_cast<int>(std::min<long>(n, gl_threads_most));
-    }
-    return std::clamp(SDL_GetCPUCount(), 1, gl_threads_most);
-}
-
-// Under a memory limit: one heap for all threads, and as many GL threads as fit in what is left
-// after the rest of the run (fewer threads draw slower, never differently). Fails only when not
-// even one fits.
-std::string fit_to_memory_limit() {
-    const MemoryLimit limit = memory_limit();
-    if (limit.bytes == 0) return {};
-    share_one_heap();
-    const unsigned long long one_thread = memory_base + memory_per_gl_thread;
-    if (limit.bytes < one_thread)
-        return "the limit on " + std::string(limit.name) + " is " + std::to_string(limit.bytes >> 20) +
-               " MiB, and the window system, the GL and the picture need " + std::to_string(one_thread >> 20) +
-               " MiB at least";
-    const int threads = gl_threads_asked();
-    const auto fit = static_cast<int>(std::min<unsigned long long>((limit.bytes - memory_base) / memory_per_gl_thread,
-                                                                   static_cast<unsigned long long>(gl_threads_most)));
-    if (threads > fit) SDL_setenv("LP_NUM_THREADS", std::to_string(fit).c_str(), 1);
-    return {};
-}
-
 // SDL picks its offscreen or dummy driver by itself when no display answers; only a user who
 // named a driver in SDL_VIDEODRIVER gets one of those.
-std::string refuse_headless_driver(const WindowRequest& request) {
+std::string refuse_headless_driver(const StartRequest& request) {
     if (!request.refuse_headless) return {};
     const char* driver = SDL_GetCurrentVideoDriver();
     const char* chosen = std::getenv("SDL_VIDEODRIVER");
@@ -196,7 +157,8 @@ std::string screen_holds_picture(const AppContext& app) {
 
 // A line to print once the show starts, after any before it.
 void add_warning(AppContext& app, const std::string& what) {
-    app.warning += (app.warning.empty() ? "" : "\n") + error_line(what);
+    if (!app.warning.empty()) app.warning += '\n';
+    app.warning += error_line(what);
 }
 
 // Every text the frames show, imaged once.
@@ -212,91 +174,19 @@ std::string image_texts(Assets& assets) {
     return {};
 }
 
-bool open_mixer() {
-    return Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, MIX_DEFAULT_CHANNELS, 2048) == 0;
-}
+// The start-up steps, in their order. Each returns its one-line failure without the program's
+// name, or empty; a quit request between them ends start-up early (load_and_start).
 
-// The audio subsystem and the mixer on the sound device. The picture does not depend on it: when
-// no device opens (no sound card, a remote desktop, a driver that fails), the mixer opens on SDL's
-// dummy driver instead, which plays to nowhere, so that the music is still loaded and checked, and
-// the reason is kept in `missing`. Returns a failure only when not even that opens.
-std::string open_sound_device(std::string& missing) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-        if (open_mixer()) return {};
-        missing = Mix_GetError();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    } else {
-        missing = SDL_GetError();
-    }
-    missing = one_line(missing);
-    if (missing.empty()) missing = "unknown error";
-    // Above any driver named in SDL_AUDIODRIVER.
-    SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return missing;
-    if (!open_mixer()) return missing;
-    return {};
-}
-
-// The sound device opened on a thread of its own, waited for up to server_deadline_ms: a sound
-// server that accepts the connection and never answers keeps the opening waiting (libpulse gives
-// up after 30 s, and a quit signal does not interrupt it). Returns as open_sound_device does.
-// Past the deadline `abandoned` is set and `missing` says why: the opening is left to its thread,
-// which keeps the audio subsystem for good, and the show runs without sound.
-struct SoundOpening {
-    std::string failed;
-    std::string missing;
-    SDL_sem* done = nullptr;
-};
-
-int open_sound_on_its_own(void* data) {
-    auto* opening = static_cast<SoundOpening*>(data);
-    opening->failed = open_sound_device(opening->missing);
-    SDL_SemPost(opening->done);
-    return 0;
-}
-
-std::string open_sound_device_in_time(std::string& missing, bool& abandoned) {
-    abandoned = false;
-    auto opening = std::make_unique<SoundOpening>();
-    opening->done = SDL_CreateSemaphore(0);
-    SDL_Thread* thread =
-        opening->done != nullptr ? SDL_CreateThread(open_sound_on_its_own, "sound device", opening.get()) : nullptr;
-    if (thread == nullptr) {  // no threads (the browser, where nothing waits on a server): here
-        if (opening->done != nullptr) SDL_DestroySemaphore(opening->done);
-        return open_sound_device(missing);
-    }
-    if (SDL_SemWaitTimeout(opening->done, server_deadline_ms) != 0) {
-        SDL_DetachThread(thread);
-        (void)opening.release();  // still the thread's
-        abandoned = true;
-        missing = "the sound server does not answer within " + std::to_string(server_deadline_ms / 1000) + " s";
-        return {};
-    }
-    SDL_WaitThread(thread, nullptr);
-    SDL_DestroySemaphore(opening->done);
-    missing = opening->missing;
-    return opening->failed;
-}
-
-// Everything start_up does; returns the failure without the program's name.
-std::string load_and_start(AppContext& app, LoopState& state, Assets& assets, const WindowRequest& request,
-                           std::optional<double> start_beat) {
+// The data home, the limits, then the window system and the font library. With no display, the
+// window-system libraries that SDL tries in turn print their own notes; the one line returned is
+// the report.
+std::string enter_window_system(AppContext& app, const StartRequest& request) {
     // The working directory: an installed copy's data directory.
     if (std::string error = enter_install_dir(); !error.empty()) return error;
-
-    // Descriptors for the X connection, the sound device, the GL's threads and each data file:
-    // without them SDL would fall back on a driver with no display and say there is none.
-    if (std::string shortage = descriptor_shortage(descriptors_needed); !shortage.empty())
-        return failure("file descriptors", shortage);
-    // Under a tight memory limit the GL driver fails inside allocations it does not check.
-    if (std::string shortage = fit_to_memory_limit(); !shortage.empty()) return failure("memory", shortage);
-
-    // Window system and font library. With no display, the window-system libraries that SDL
-    // tries in turn print their own notes; the one line returned is the report.
-    // The sound device comes later, on its own (open_sound_device).
+    if (std::string error = fit_to_run_limits(); !error.empty()) return error;
     // From here to the swap interval, start-up talks to the display server, which may never answer.
     startup_waits_on(display_server_name());
-    int held = hold_stderr();
+    const int held = hold_stderr();
     const int init = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS);
     release_stderr(held);
     if (init != 0) return failure("SDL", SDL_GetError());
@@ -308,17 +198,15 @@ std::string load_and_start(AppContext& app, LoopState& state, Assets& assets, co
     for (Uint32 type : {SDL_DROPFILE, SDL_DROPTEXT, SDL_DROPBEGIN, SDL_DROPCOMPLETE}) SDL_EventState(type, SDL_DISABLE);
     if (TTF_Init() != 0) return failure("SDL_ttf", TTF_GetError());
     app.ttf_started = true;
+    return {};
+}
 
-    // GL window with double buffering and otherwise the default attributes (the default depth
-    // buffer is 16 bits, as the offscreen picture's is). It stays hidden until everything has
-    // loaded, so that a failed start shows no frame.
+// GL window with double buffering and otherwise the default attributes (the default depth
+// buffer is 16 bits, as the offscreen picture's is). It stays hidden until everything has
+// loaded, so that a failed start shows no frame.
+std::string open_window_and_gl(AppContext& app, const StartRequest& request) {
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-#ifdef __EMSCRIPTEN__
-    // In the browser: WebGL 2, which SDL asks for as OpenGL ES 3.0.
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-#endif
+    ask_for_platform_gl();
     app.window_width = request.width;
     app.window_height = request.height;
     app.full_screen = request.full_screen;
@@ -336,7 +224,7 @@ std::string load_and_start(AppContext& app, LoopState& state, Assets& assets, co
     // What the GL's loader says on stderr meanwhile (Mesa's "libGL error: ..." lines) is left out:
     // a failure is one line of the program's.
     catch_x_errors();
-    held = hold_stderr();
+    const int held = hold_stderr();
     app.window = SDL_CreateWindow("ZUNO-VESK-12", place.x, place.y, place.w, place.h, flags);
     if (app.window != nullptr) app.gl = SDL_GL_CreateContext(app.window);
     release_stderr(held);
@@ -367,20 +255,22 @@ std::string load_and_start(AppContext& app, LoopState& state, Assets& assets, co
     if (SDL_GL_SetSwapInterval(interval) != 0 && interval != 1) SDL_GL_SetSwapInterval(1);
     SDL_ShowCursor(request.full_screen ? SDL_DISABLE : SDL_ENABLE);
     startup_wait_over();
-    if (quit_requested()) return {};
+    return {};
+}
 
-    // Mixer with its defaults, music loaded but not yet playing. The audio libraries print
-    // their own notes while the device opens and while the decoder looks at the file (with no
-    // sound server, a screenful); this program's one line is the report, so they are held back.
+// Mixer with its defaults, music loaded but not yet playing. The audio libraries print their own
+// notes while the device opens and while the decoder looks at the file (with no sound server, a
+// screenful); this program's one line is the report, so they are held back.
+std::string open_sound_and_music(AppContext& app) {
     if ((Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3) == 0) return failure("SDL_mixer", Mix_GetError());
     std::string no_device;
-    held = hold_stderr();
+    int held = hold_stderr();
     const std::string failed = open_sound_device_in_time(no_device, app.sound_left_opening);
     release_stderr(held);
     if (!failed.empty()) return failure("audio device", failed);
     app.mixer_open = !app.sound_left_opening;
-    app.sound = no_device.empty();
-    if (!app.sound)
+    app.sound_device = no_device.empty();
+    if (!app.sound_device)
         add_warning(app, failure("audio device", no_device) + "; the show runs without sound");
     std::string reason;
     if (!read_data_file(bgm, music_file_cap, app.music_bytes, reason)) return failure(bgm, reason);
@@ -397,14 +287,17 @@ std::string load_and_start(AppContext& app, LoopState& state, Assets& assets, co
         release_stderr(held);
         if (app.music == nullptr) return failure(bgm, Mix_GetError());
     }
-    if (quit_requested()) return {};
+    return {};
+}
 
-    // Fonts. The font library reads glyphs from these bytes for as long as the font is open.
+// The fonts. The font library reads glyphs from these bytes for as long as the font is open.
+std::string open_fonts(AppContext& app, Assets& assets) {
     const std::pair<TTF_Font**, const char*> fonts[] = {{&assets.font, "data/rocketrinder.ttf"},
                                                         {&assets.font_vcr, "data/vcr.ttf"}};
     for (std::size_t i = 0; i < std::size(fonts); ++i) {
         const auto [slot, path] = fonts[i];
         std::vector<unsigned char>& bytes = app.font_bytes[i];
+        std::string reason;
         if (!read_data_file(path, font_file_cap, bytes, reason) || !font_tables_complete(bytes, reason))
             return failure(path, reason);
         SDL_RWops* source = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
@@ -414,31 +307,34 @@ std::string load_and_start(AppContext& app, LoopState& state, Assets& assets, co
         // Metrics damaged into the thousands of pixels would make every text image as large.
         if (std::string problem = font_metrics_problem(*slot); !problem.empty()) return failure(path, problem);
     }
-    if (quit_requested()) return {};
+    return {};
+}
 
-    // The texture that receives each captured frame.
+// The texture that receives each frame for the tape pass, and where the scenes draw: offscreen
+// where the GL can; otherwise the window must hold the whole 1920x1080 picture for the
+// read-back, as a window of exactly that size.
+std::string make_pass_targets(AppContext& app, Assets& assets, const StartRequest& request) {
     glGenTextures(1, &assets.pass.immediate_tex);
     glBindTexture(GL_TEXTURE_2D, assets.pass.immediate_tex);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    // The scenes draw into it offscreen where the GL can; otherwise the window must hold the
-    // whole 1920x1080 picture for the read-back, as a window of exactly that size.
-    if (!request.read_back && has_framebuffer_objects()) {
-        if (std::string error = create_frame_targets(assets.pass); !error.empty()) return error;
-    } else {
-        hold_picture_sized(app);
-        if (std::string error = screen_holds_picture(app); !error.empty()) return error;
-        if (!request.full_screen && (request.width != capture_width || request.height != capture_height))
-            add_warning(app, "window: this GL has no framebuffer objects, so the window is the picture's "
-                                     "1920x1080, not the " +
-                                     std::to_string(request.width) + "x" + std::to_string(request.height) + " asked");
-    }
+    if (!request.read_back && has_framebuffer_objects()) return create_frame_targets(assets.pass);
+    hold_picture_sized(app);
+    if (std::string error = screen_holds_picture(app); !error.empty()) return error;
+    if (!request.full_screen && (request.width != capture_width || request.height != capture_height))
+        add_warning(app, "window: this GL has no framebuffer objects, so the window is the picture's "
+                         "1920x1080, not the " +
+                             std::to_string(request.width) + "x" + std::to_string(request.height) + " asked");
+    return {};
+}
 
-    // The logo, left bound: the first frame's untextured drawing is modulated by its corner texel.
-    // SDL_image decodes the whole picture here; a cut-off or damaged PNG fails in libpng.
-    // Its opaque copy over black, for the ghost before the outline rises, from the same decoding;
-    // the logo is bound again after it.
-    held = hold_stderr();
+// The logo, left bound: the first frame's untextured drawing is modulated by its corner texel.
+// SDL_image decodes the whole picture here; a cut-off or damaged PNG fails in libpng. Its opaque
+// copy over black, for the ghost before the outline rises, comes from the same decoding; the
+// logo is bound again after it. Then the tape-effect program.
+std::string load_logo_and_program(Assets& assets) {
+    std::string reason;
+    const int held = hold_stderr();
     RgbaImage logo_image;
     assets.logo_tex = loadImage("data/zunologo.png", reason, &logo_image);
     release_stderr(held);
@@ -446,31 +342,29 @@ std::string load_and_start(AppContext& app, LoopState& state, Assets& assets, co
     assets.logo_ghost_tex = upload_texture(on_black(logo_image), "data/zunologo.png", reason);
     if (assets.logo_ghost_tex.texture == 0) return one_line(reason);
     glBindTexture(GL_TEXTURE_2D, assets.logo_tex.texture);
+    return build_tape_program(assets.pass);
+}
 
-    // The tape-effect program.
-    if (std::string error = build_tape_program(assets.pass); !error.empty()) return error;
-    if (quit_requested()) return {};
-
+// The scenes' lasting GL state, the loop's first state, every text imaged, then the music and
+// the clock started together and the window shown.
+std::string start_clock(AppContext& app, LoopState& state, Assets& assets, const StartRequest& request) {
     // Base transform, on the model-view matrix; the projection matrix stays the identity.
     glMatrixMode(GL_MODELVIEW);
     gluPerspective(45.0, 1920.0 / 1080.0, 0.1, 50.0);
     glTranslated(0.0, 0.0, -5.0);
-
-    // Loop state as a new run starts; the clock's zero is taken as the music starts.
-    state = LoopState{};
-
     // Texturing on unit 0, for good.
     glEnable(GL_TEXTURE_2D);
 
-    // A quit request that came while loading ends the run here, before any window appears.
+    // Loop state as a new run starts; the clock's zero is taken as the music starts.
+    state = LoopState{};
     if (quit_requested()) return {};
 
-    if (!start_beat) {
+    if (!request.start_beat) {
         // Music, once, and the clock's zero with it: bpm_sync (60 ms) before the music's start, so
         // that raw beat b is heard with music time 0.6 b s however long the loading took. With no
         // sound device the music is loaded and checked, but kept silent.
         state.ts_start = static_cast<double>(SDL_GetTicks()) - bpm_sync * 60000.0 / bpm;
-        if (app.sound && Mix_PlayMusic(app.music, 1) != 0) return failure(bgm, Mix_GetError());
+        if (app.sound_device && Mix_PlayMusic(app.music, 1) != 0) return failure(bgm, Mix_GetError());
         // Every text, imaged once; after the music starts, so that it adds nothing to the
         // picture's lead.
         if (std::string error = image_texts(assets); !error.empty()) return error;
@@ -478,12 +372,13 @@ std::string load_and_start(AppContext& app, LoopState& state, Assets& assets, co
         // A later start: the texts first (the stepping measures the messages), the counters
         // stepped to where a full run has them, then the music from raw beat b at 0.6 b s and the
         // clock set so that b is the beat of this moment.
+        const double start_beat = *request.start_beat;
         if (std::string error = image_texts(assets); !error.empty()) return error;
-        step_to_beat(state, assets, *start_beat);
+        step_to_beat(state, assets, start_beat);
         if (quit_requested()) return {};
-        const double position = std::max(0.0, *start_beat) * 60.0 / bpm;
-        if (app.sound && Mix_FadeInMusicPos(app.music, 1, 0, position) != 0) return failure(bgm, Mix_GetError());
-        state.ts_start = static_cast<double>(SDL_GetTicks()) - (*start_beat + bpm_sync) * 60000.0 / bpm;
+        const double position = std::max(0.0, start_beat) * 60.0 / bpm;
+        if (app.sound_device && Mix_FadeInMusicPos(app.music, 1, 0, position) != 0) return failure(bgm, Mix_GetError());
+        state.ts_start = static_cast<double>(SDL_GetTicks()) - (start_beat + bpm_sync) * 60000.0 / bpm;
     }
 
     // Only now, with everything loaded, does the window appear. Mapping it (a mode switch on a
@@ -493,14 +388,32 @@ std::string load_and_start(AppContext& app, LoopState& state, Assets& assets, co
     return {};
 }
 
+// Everything start_up does, step by step; returns the failure without the program's name. A quit
+// request that came while loading ends it between steps, before any window appears.
+std::string load_and_start(AppContext& app, LoopState& state, Assets& assets, const StartRequest& request) {
+    const std::function<std::string()> steps[] = {
+        [&] { return enter_window_system(app, request); },
+        [&] { return open_window_and_gl(app, request); },
+        [&] { return open_sound_and_music(app); },
+        [&] { return open_fonts(app, assets); },
+        [&] { return make_pass_targets(app, assets, request); },
+        [&] { return load_logo_and_program(assets); },
+        [&] { return start_clock(app, state, assets, request); },
+    };
+    for (const auto& step : steps) {
+        if (std::string failed = step(); !failed.empty()) return failed;
+        if (quit_requested()) return {};
+    }
+    return {};
+}
+
 }  // namespace
 
-std::string start_up(AppContext& app, LoopState& state, Assets& assets, const WindowRequest& request,
-                     std::optional<double> start_beat) {
+std::string start_up(AppContext& app, LoopState& state, Assets& assets, const StartRequest& request) {
     std::string failed;
     start_startup_guard();
     try {
-        failed = load_and_start(app, state, assets, request, start_beat);
+        failed = load_and_start(app, state, assets, request);
     } catch (const std::bad_alloc&) {
         // Anywhere in start-up (a file read, a decoded picture, an imaged text): one line, not an abort.
         failed = "start-up: out of memory";

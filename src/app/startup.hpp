@@ -12,19 +12,23 @@
 
 inline constexpr const char* bgm = "data/sunrise.mp3";
 
-// How the picture is shown. The picture itself is always made at 1920x1080.
-struct WindowRequest {
+// What a run is asked to be: how the picture is shown (the picture itself is always made at
+// 1920x1080) and where it starts. The intro's command line fills it in.
+struct StartRequest {
     bool full_screen = true;         // full screen at the desktop's resolution, no mode switch
-    int width = 1280, height = 720;  // the window's size otherwise
+    int width = 1280, height = 720;  // the window's size otherwise (--window)
     bool resizable = true;
     bool refuse_headless = true;     // no display found is an error, unless SDL_VIDEODRIVER chose it
     bool read_back = false;          // the read-back path even where framebuffer objects exist
+    // --start: the per-frame counters are first stepped to where a 60 fps run has them at this
+    // beat, and the clock and the music both start there.
+    std::optional<double> start_beat;
 };
 
 // The tools and tests: an exact 1920x1080 window on whatever driver there is, so that the
 // picture after the tape pass is in the window's back buffer.
-inline WindowRequest picture_sized_window() {
-    WindowRequest request;
+inline StartRequest picture_sized_window() {
+    StartRequest request;
     request.full_screen = false;
     request.width = capture_width;
     request.height = capture_height;
@@ -45,8 +49,9 @@ struct AppContext {
     bool mixer_open = false;
     // False when no sound device opened: the music is loaded and checked but not played, and the
     // frames run on the clock alone. `warning` is then the line to print once, saying why (and a
-// window that cannot have the size asked, a line of its own).
-    bool sound = true;
+    // window that cannot have the size asked, a line of its own). Whether a run that has a device
+    // plays the music is the request's to say, not this.
+    bool sound_device = true;
     // The sound device's opening was given up on while it waited on a sound server: its thread
     // keeps the audio subsystem, and SDL is never shut down under it.
     bool sound_left_opening = false;
@@ -62,12 +67,9 @@ struct AppContext {
 // the program's name (see set_program_name) and the file or component that failed with the library's reason. A quit
 // request (quit_requested) stops it early, before the window is shown, with an empty string.
 // No sound device is no failure: the show runs without sound and app.warning holds the line to
-// print (see AppContext::sound); a missing or damaged music file still is one.
-// With a start beat, the per-frame counters are first stepped to where a 60 fps run has them
-// at that beat, and the clock and the music both start there.
+// print (see AppContext::sound_device); a missing or damaged music file still is one.
 std::string start_up(AppContext& app, LoopState& state, Assets& assets,
-                     const WindowRequest& request = picture_sized_window(),
-                     std::optional<double> start_beat = std::nullopt);
+                     const StartRequest& request = picture_sized_window());
 
 // Leaves the window system (music, window and GL context go with it) and closes the fonts.
 void shut_down(AppContext& app, Assets& assets);

@@ -6,21 +6,8 @@
 #include <cstring>
 #include <iterator>
 
-#include <SDL_syswm.h>
-
-#ifdef _WIN32
-#include <io.h>
-#define write_fd _write
-#define end_process _exit
-#else
-#include <X11/Xlib.h>
-#include <X11/keysym.h>
-#include <unistd.h>
-#define write_fd ::write
-#define end_process ::_exit
-#endif
-
 #include "app/platform.hpp"
+#include "app/window_system.hpp"
 #include "core/report.hpp"
 
 namespace {
@@ -53,19 +40,6 @@ long long now_ms() {
         .count();
 }
 
-bool write_all(int fd, const std::string& text) {
-    const char* p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const auto n = write_fd(fd, p, static_cast<unsigned>(left));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // Ends the process with the farewell, unless the loop is ending the run itself. With a reason:
 // one line saying it, and status 1. Without (the viewer asked to end the run): status 0, as the
 // loop's own ending, or one line and status 1 when the farewell is lost.
@@ -78,9 +52,9 @@ void end_run(const std::string& reason) {
         farewell = farewell_now;
     }
     errno = 0;
-    const bool written = write_all(1, farewell);
+    const bool written = write_to_stdout_now(farewell);
     const int write_error = errno;
-    if (written && reason.empty()) end_process(0);
+    if (written && reason.empty()) end_process_now(0);
     std::string line = reason;
     if (!written) {
         const std::string lost =
@@ -89,86 +63,10 @@ void end_run(const std::string& reason) {
     }
     // Also while a library call holds stderr back (the window being made).
     write_to_stderr_now(error_line(line) + "\n");
-    end_process(1);
+    end_process_now(1);
 }
-
-std::atomic<bool> window_destroyed{false};  // seen by the watchdog's connection
-
-#ifndef _WIN32
-std::atomic<int> x_error_code{0};
-std::atomic<int> x_error_request{0};
-
-int note_x_error(Display*, XErrorEvent* event) {
-    int none = 0;
-    if (x_error_code.compare_exchange_strong(none, event->error_code)) x_error_request = event->request_code;
-    return 0;
-}
-
-int lost_x_connection(Display*) {
-    end_run("window system: the connection to the X server was lost");
-    // The loop had already ended the run and said what it had to.
-    end_process(status_after_the_loop.load());
-}
-
-struct SecondConnection {
-    Display* display = nullptr;
-    Window window = 0;
-};
-
-// Key presses and the end of the window, seen without the main connection.
-SecondConnection open_second_connection(SDL_Window* window) {
-    SecondConnection second;
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return second;
-    second.display = XOpenDisplay(DisplayString(info.info.x11.display));
-    if (second.display == nullptr) return second;
-    second.window = info.info.x11.window;
-    XSelectInput(second.display, second.window, KeyPressMask | StructureNotifyMask);
-    XFlush(second.display);
-    return second;
-}
-
-// True once Escape was pressed in the window or the window is gone.
-bool asked_to_end(SecondConnection& second) {
-    bool asked = false;
-    while (second.display != nullptr && XPending(second.display) > 0) {
-        XEvent event;
-        XNextEvent(second.display, &event);
-        if (event.type == KeyPress && XLookupKeysym(&event.xkey, 0) == XK_Escape) asked = true;
-        if (event.type == DestroyNotify && event.xdestroywindow.window == second.window) {
-            window_destroyed = true;
-            asked = true;
-        }
-    }
-    return asked;
-}
-
-// The core protocol's error names, so that no X library call is needed to say which one came:
-// the main connection may be in use by a stuck loop.
-const char* x_error_name(int code) {
-    static constexpr const char* names[] = {"Success",  "BadRequest", "BadValue",  "BadWindow",      "BadPixmap",
-                                            "BadAtom",  "BadCursor",  "BadFont",   "BadMatch",       "BadDrawable",
-                                            "BadAccess", "BadAlloc",  "BadColor",  "BadGC",          "BadIDChoice",
-                                            "BadName",  "BadLength",  "BadImplementation"};
-    return code >= 0 && code < static_cast<int>(std::size(names)) ? names[code] : "an extension's error";
-}
-
-void close_second_connection(SecondConnection& second) {
-    if (second.display != nullptr) XCloseDisplay(second.display);
-    second.display = nullptr;
-}
-#else
-struct SecondConnection {};
-SecondConnection open_second_connection(SDL_Window*) { return {}; }
-bool asked_to_end(SecondConnection&) { return false; }
-void close_second_connection(SecondConnection&) {}
-#endif
-
-SecondConnection watched;  // handed to the thread by start_watchdog
 
 int watch(void*) {
-    SecondConnection second = watched;
     long long asked_at = -1;
     SDL_LockMutex(guard_mutex());
     while (!stopping) {
@@ -176,70 +74,32 @@ int watch(void*) {
         if (stopping) break;
         SDL_UnlockMutex(guard_mutex());
         const long long now = now_ms();
-        if (asked_to_end(second) || quit_requested()) {
+        if (window_asks_to_end() || quit_requested()) {
             if (asked_at < 0) asked_at = now;
         }
         if (asked_at >= 0 && now - asked_at > quit_grace_ms) {
             // The loop did not take the request in time: it is stuck in a frame. A window gone
             // under it is a failure of the window system's; a quit request is the viewer's.
-            close_second_connection(second);
+            close_window_watch();
             end_run(window_system_failure());
         } else if (in_frame && now - frame_started_ms > frame_limit_ms) {
-            close_second_connection(second);
+            close_window_watch();
             end_run("OpenGL: a frame did not finish within " + std::to_string(frame_limit_ms / 1000) +
                     " s; ended without it");
         }
         SDL_LockMutex(guard_mutex());
     }
     SDL_UnlockMutex(guard_mutex());
-    close_second_connection(second);
+    close_window_watch();
     return 0;
 }
 
 }  // namespace
 
-void catch_x_errors() {
-#ifndef _WIN32
-    x_error_code = 0;
-    XSetErrorHandler(note_x_error);
-#endif
-}
-
-std::string startup_x_error() {
-#ifndef _WIN32
-    if (const int code = x_error_code; code != 0)
-        return "X error " + std::string(x_error_name(code)) + " in request " + std::to_string(x_error_request.load()) +
-               " while the GL was set up: this display's GL cannot make the program's context; its OpenGL driver "
-               "could not be loaded (Mesa's libgl1-mesa-dri, or LIBGL_DRIVERS_PATH), or it renders indirectly (over "
-               "ssh -X, or with LIBGL_ALWAYS_INDIRECT)";
-#endif
-    return {};
-}
-
-void watch_window_system(SDL_Window* window) {
-#ifndef _WIN32
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return;
-    x_error_code = 0;
-    XSetErrorHandler(note_x_error);
-    XSetIOErrorHandler(lost_x_connection);
-#else
-    (void)window;
-#endif
-}
-
-std::string window_system_failure() {
-    const char* destroyed = "the window was destroyed by another program";
-#ifndef _WIN32
-    const int code = x_error_code;
-    // A window or drawable that no longer exists: nothing but another program takes it away.
-    const bool gone = window_destroyed || code == BadWindow || code == BadDrawable;
-    if (code != 0)
-        return "window system: X error " + std::string(x_error_name(code)) + " in request " +
-               std::to_string(x_error_request.load()) + (gone ? std::string("; ") + destroyed : "");
-#endif
-    return window_destroyed ? std::string("window system: ") + destroyed : std::string();
+void end_run_lost_connection(const std::string& reason) {
+    end_run(reason);
+    // The loop had already ended the run and said what it had to.
+    end_process_now(status_after_the_loop.load());
 }
 
 std::string start_watchdog(SDL_Window* window, const std::string& farewell) {
@@ -251,10 +111,10 @@ std::string start_watchdog(SDL_Window* window, const std::string& farewell) {
         ending = false;
     }
     in_frame = false;
-    watched = open_second_connection(window);
+    open_window_watch(window);
     thread = SDL_CreateThread(watch, "watchdog", nullptr);
     if (thread == nullptr) {
-        close_second_connection(watched);
+        close_window_watch();
         return SDL_GetError();
     }
     return {};

@@ -5,10 +5,7 @@
 #include <cstdlib>
 #include <system_error>
 
-#include "core/timeline.hpp"
-#ifdef __EMSCRIPTEN__
-#include "core/charconv_web.hpp"
-#endif
+#include "core/decimal.hpp"
 
 BeatState compute_beat_state(double current_millis) {
     BeatState beat;
@@ -17,11 +14,8 @@ BeatState compute_beat_state(double current_millis) {
     beat.interbeat = beat.current_beat - std::trunc(beat.current_beat);
     beat.interbeat2 = beat.current_beat / 2.0 - std::trunc(beat.current_beat / 2.0);
     beat.rvr_interbeat = 1.0 - beat.interbeat;
-    beat.flash_beat = 0.0;
     return beat;
 }
-
-double flash_beat_for(const BeatState& beat) { return cue_holds(Cue::pulse, beat) ? beat.rvr_interbeat : 0.0; }
 
 long rounded_beat(double current_beat) {
     // Ties go to the even integer whatever the FPU's rounding mode is.
@@ -31,21 +25,6 @@ long rounded_beat(double current_beat) {
     if (rest > 0.5 || (rest == 0.5 && (r % 2 != 0))) ++r;
     return r;
 }
-
-namespace {
-
-// The shortest digits that read back to `value`, in the given form.
-std::string shortest_digits(double value, std::chars_format format) {
-#ifdef __EMSCRIPTEN__
-    return web_shortest_digits(value, format == std::chars_format::scientific);
-#else
-    char buf[64];
-    const auto res = std::to_chars(buf, buf + sizeof buf, value, format);
-    return std::string(buf, res.ptr);
-#endif
-}
-
-}  // namespace
 
 std::string format_beat(double value) {
     if (!std::isfinite(value)) return shortest_digits(value, std::chars_format::general);

@@ -66,13 +66,7 @@ GLenum framebuffer_with(GLuint& fbo, GLenum attachment, GLuint renderbuffer) {
 // the scaled picture's colour (8 MB each at 1920x1080) are then never touched, and they get their
 // memory only when a window of another size first shows. The browser draws every frame through
 // the scene target, the path its pictures were measured on.
-#ifdef __EMSCRIPTEN__
-constexpr bool scenes_upside_down = false;
-constexpr bool window_can_take_scenes = false;
-#else
-constexpr bool scenes_upside_down = true;
-constexpr bool window_can_take_scenes = true;
-#endif
+// (scenes_upside_down and window_can_take_scenes come with the platform's GL: core/gl.hpp.)
 
 // The rows of the 1920x1080 picture turned over (or back): the projection mirrors y, and pixel
 // blocks run downwards from their raster position.

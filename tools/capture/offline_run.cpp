@@ -5,6 +5,7 @@
 #include <cstring>
 #include <iostream>
 
+#include "app/platform.hpp"
 #include "app/startup_guard.hpp"
 #include "core/beat_clock.hpp"
 #include "core/gl.hpp"
@@ -33,23 +34,9 @@ RgbaImage shrink_image(const RgbaImage& image, int shrink) {
     return out;
 }
 
-namespace {
-
-// Linux with no X display renders through EGL without a window system; Windows always has its
-// desktop.
-bool without_window_system() {
-#ifdef _WIN32
-    return false;
-#else
-    return std::getenv("DISPLAY") == nullptr && std::getenv("SDL_VIDEODRIVER") == nullptr;
-#endif
-}
-
-}  // namespace
-
 bool start_offline(AppContext& app, LoopState& state, Assets& assets, bool with_sound) {
     if (!with_sound) SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
-    if (without_window_system()) SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    if (!has_window_system()) SDL_setenv("SDL_VIDEODRIVER", "offscreen", 1);
     // A capture cut short is a failure, also while it starts.
     set_startup_quit_line(error_line("start-up interrupted"));
     const std::string failure = start_up(app, state, assets);

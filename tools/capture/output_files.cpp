@@ -4,6 +4,8 @@
 #include <random>
 #include <system_error>
 
+#include "app/platform.hpp"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -46,9 +48,7 @@ std::vector<CaptureInput> capture_inputs(const fs::path& data_dir, const std::st
     int left = 1000;
     for (fs::directory_iterator it(data_dir, ec), end; !ec && it != end && left > 0; it.increment(ec), --left)
         inputs.push_back({it->path(), "the data file " + it->path().string()});
-#ifndef _WIN32
-    inputs.push_back({"/proc/self/exe", "the capture program itself"});
-#endif
+    if (const fs::path self = own_executable_file(); !self.empty()) inputs.push_back({self, "the capture program itself"});
     return inputs;
 }
 

@@ -1,0 +1,10 @@
+// The browser's page is the window: there is no window system to watch (see window_system.hpp).
+#include "app/window_system.hpp"
+
+void catch_x_errors() {}
+std::string startup_x_error() { return {}; }
+void watch_window_system(SDL_Window*) {}
+std::string window_system_failure() { return {}; }
+void open_window_watch(SDL_Window*) {}
+bool window_asks_to_end() { return false; }
+void close_window_watch() {}
