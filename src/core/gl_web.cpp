@@ -12,6 +12,8 @@
 #include <array>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <numbers>
 #include <vector>
@@ -51,7 +53,53 @@
 #undef glShaderSource
 #undef gluErrorString
 
+void not_done_in_the_browser(const char* call, GLenum value) {
+    std::fprintf(stderr,
+                 "zuno-vesk-12: OpenGL: %s(0x%04X) is not done by the browser's GL, so the picture would not be the "
+                 "desktop's\n",
+                 call, static_cast<unsigned>(value));
+    std::fflush(stderr);
+    std::abort();
+}
+
 namespace {
+
+// The switches WebGL 2 has as the desktop GL has them; GL_TEXTURE_2D and GL_ALPHA_TEST are done
+// here. Any other would be refused or mean something else.
+bool webgl_has_switch(GLenum cap) {
+    switch (cap) {
+    case GL_BLEND:
+    case GL_CULL_FACE:
+    case GL_DEPTH_TEST:
+    case GL_DITHER:
+    case GL_POLYGON_OFFSET_FILL:
+    case GL_SAMPLE_ALPHA_TO_COVERAGE:
+    case GL_SAMPLE_COVERAGE:
+    case GL_SCISSOR_TEST:
+    case GL_STENCIL_TEST:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The primitives glEnd draws: WebGL's own, and quads and polygons made of triangles.
+bool primitive_done(GLenum mode) {
+    switch (mode) {
+    case GL_POINTS:
+    case GL_LINES:
+    case GL_LINE_STRIP:
+    case GL_LINE_LOOP:
+    case GL_TRIANGLES:
+    case GL_TRIANGLE_STRIP:
+    case GL_TRIANGLE_FAN:
+    case GL_QUADS:
+    case GL_POLYGON:
+        return true;
+    default:
+        return false;
+    }
+}
 
 using Matrix = std::array<double, 16>;  // column-major, as the GL keeps it
 
@@ -361,6 +409,7 @@ void zuno_web_glShaderSource(GLuint shader, GLsizei count, const GLchar* const* 
 }
 
 void zuno_web_glBegin(GLenum mode) {
+    if (!primitive_done(mode)) not_done_in_the_browser("glBegin", mode);
     gl.mode = mode;
     gl.inside = true;
     gl.positions.clear();
@@ -443,7 +492,10 @@ void zuno_web_glColor3f(GLfloat r, GLfloat g, GLfloat b) { zuno_web_glColor4d(r,
 
 void zuno_web_glTexCoord2d(GLdouble s, GLdouble t) { gl.texcoord = {static_cast<float>(s), static_cast<float>(t)}; }
 
-void zuno_web_glMatrixMode(GLenum mode) { gl.matrix_mode = mode; }
+void zuno_web_glMatrixMode(GLenum mode) {
+    if (mode != GL_MODELVIEW && mode != GL_PROJECTION) not_done_in_the_browser("glMatrixMode", mode);
+    gl.matrix_mode = mode;
+}
 
 void zuno_web_glLoadIdentity() { current_matrix() = identity; }
 
@@ -500,8 +552,13 @@ void zuno_web_gluPerspective(GLdouble fovy, GLdouble aspect, GLdouble z_near, GL
 }
 
 void zuno_web_glGetDoublev(GLenum name, GLdouble* values) {
-    if (name == GL_MODELVIEW_MATRIX) std::memcpy(values, gl.modelview.back().data(), sizeof(Matrix));
-    if (name == GL_PROJECTION_MATRIX) std::memcpy(values, gl.projection.back().data(), sizeof(Matrix));
+    if (name == GL_MODELVIEW_MATRIX) {
+        std::memcpy(values, gl.modelview.back().data(), sizeof(Matrix));
+    } else if (name == GL_PROJECTION_MATRIX) {
+        std::memcpy(values, gl.projection.back().data(), sizeof(Matrix));
+    } else {
+        not_done_in_the_browser("glGetDoublev", name);
+    }
 }
 
 void zuno_web_glEnable(GLenum cap) {
@@ -509,8 +566,10 @@ void zuno_web_glEnable(GLenum cap) {
         if (gl.active_unit == GL_TEXTURE0) gl.texture_2d = true;
     } else if (cap == GL_ALPHA_TEST) {
         gl.alpha_test = true;
-    } else {
+    } else if (webgl_has_switch(cap)) {
         glEnable(cap);
+    } else {
+        not_done_in_the_browser("glEnable", cap);
     }
 }
 
@@ -519,14 +578,17 @@ void zuno_web_glDisable(GLenum cap) {
         if (gl.active_unit == GL_TEXTURE0) gl.texture_2d = false;
     } else if (cap == GL_ALPHA_TEST) {
         gl.alpha_test = false;
-    } else {
+    } else if (webgl_has_switch(cap)) {
         glDisable(cap);
+    } else {
+        not_done_in_the_browser("glDisable", cap);
     }
 }
 
 GLboolean zuno_web_glIsEnabled(GLenum cap) {
     if (cap == GL_TEXTURE_2D) return gl.texture_2d ? GL_TRUE : GL_FALSE;
     if (cap == GL_ALPHA_TEST) return gl.alpha_test ? GL_TRUE : GL_FALSE;
+    if (!webgl_has_switch(cap)) not_done_in_the_browser("glIsEnabled", cap);
     return glIsEnabled(cap);
 }
 
@@ -569,15 +631,22 @@ void zuno_web_glPixelStorei(GLenum name, GLint value) {
 void zuno_web_glPixelZoom(GLfloat x, GLfloat y) { gl.zoom = {x, y}; }
 
 void zuno_web_glPixelTransferf(GLenum name, GLfloat value) {
-    if (name == GL_RED_BIAS) gl.bias[0] = value;
-    if (name == GL_GREEN_BIAS) gl.bias[1] = value;
-    if (name == GL_BLUE_BIAS) gl.bias[2] = value;
+    if (name == GL_RED_BIAS) {
+        gl.bias[0] = value;
+    } else if (name == GL_GREEN_BIAS) {
+        gl.bias[1] = value;
+    } else if (name == GL_BLUE_BIAS) {
+        gl.bias[2] = value;
+    } else {
+        not_done_in_the_browser("glPixelTransferf", name);
+    }
 }
 
 void zuno_web_glDrawPixels(GLsizei width, GLsizei height, GLenum format, GLenum type, const void* pixels) {
-    if (!gl.raster_valid || width <= 0 || height <= 0 || pixels == nullptr) return;
     // The kinds the intro draws: RGBA images, and coverage (alpha alone) made white by the biases.
-    if ((format != GL_RGBA && format != GL_ALPHA) || type != GL_UNSIGNED_BYTE) return;
+    if (format != GL_RGBA && format != GL_ALPHA) not_done_in_the_browser("glDrawPixels", format);
+    if (type != GL_UNSIGNED_BYTE) not_done_in_the_browser("glDrawPixels", type);
+    if (!gl.raster_valid || width <= 0 || height <= 0 || pixels == nullptr) return;
     make_ready();
 
     // The rectangle's rows as RGBA, tightly packed, as the unpack state picks them out of the

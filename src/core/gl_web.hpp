@@ -1,6 +1,6 @@
 #pragma once
-// The browser build's GL (included by gl.hpp when compiling with emscripten; nothing else
-// includes it). WebGL 2 has no fixed-function pipeline: the GL 1.x calls the scenes make
+// The browser build's GL (included by gl.hpp in the browser build; nothing else includes
+// it). WebGL 2 has no fixed-function pipeline: the GL 1.x calls the scenes make
 // (immediate mode, the matrix stacks, gluPerspective, the alpha test, texturing switched on
 // with glEnable, wide lines, glRasterPos and glDrawPixels) are done on WebGL 2 by gl_web.cpp,
 // and the macros below let the call sites keep their GL names. Every other call goes to WebGL 2
@@ -13,6 +13,12 @@
 #include <GL/glu.h>
 
 #include <string>
+
+// A GL call, or a value of one, that this layer does not do as the desktop's GL does (a switch
+// WebGL 2 lacks, such as GL_LINE_SMOOTH; a primitive, a matrix or a pixel format it was not made
+// for): the run stops at once with one line naming the call and the value, rather than drawing
+// something else than the desktop would.
+[[noreturn]] void not_done_in_the_browser(const char* call, GLenum value);
 
 // The browser's GL has every entry point linked in: nothing to look up, nothing missing.
 std::string load_gl_functions();
@@ -89,3 +95,8 @@ const GLubyte* zuno_web_gluErrorString(GLenum error);
 #define glUseProgram zuno_web_glUseProgram
 #define glShaderSource zuno_web_glShaderSource
 #define gluErrorString zuno_web_gluErrorString
+
+// How the canvas and the framebuffer objects hold the picture (post/frame_targets.cpp): in one
+// orientation, so the scenes draw the right way up; every frame goes through the scene target.
+inline constexpr bool scenes_upside_down = false;
+inline constexpr bool window_can_take_scenes = false;
