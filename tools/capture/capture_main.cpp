@@ -1,8 +1,5 @@
 // zuno-capture: the intro rendered offline at a fixed frame rate, to PNG frames, an MP4 or a still.
 #include <algorithm>
-#include <chrono>
-#include <deque>
-#include <functional>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -20,10 +17,14 @@
 #include "core/beat_clock.hpp"
 #include "core/data_files.hpp"
 #include "core/mp3_check.hpp"
+#include "core/report.hpp"
 #include "capture_options.hpp"
 #include "encoder.hpp"
+#include "frame_writer.hpp"
+#include "mp4_output.hpp"
 #include "offline_run.hpp"
 #include "output_files.hpp"
+#include "progress.hpp"
 
 namespace {
 
@@ -32,239 +33,6 @@ constexpr const char* tool = "zuno-capture";
 int fail(const std::string& message) {
     std::cerr << tool << ": " << message << '\n';
     return 1;
-}
-
-std::string format_fixed(double value, int decimals) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.*f", decimals, value);
-    return buf;
-}
-
-std::vector<std::string> encoder_args(const CaptureOptions& options, const std::string& temp, int width, int height,
-                                      double audio_start_s, double duration_s) {
-    // Two frames queued at its input, as the capture queues them on its side, rather than eight.
-    std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostats", "-nostdin", "-y",
-                                     "-thread_queue_size", "2", "-f", "rawvideo", "-pixel_format", "rgba",
-                                     "-video_size", std::to_string(width) + "x" + std::to_string(height),
-                                     "-framerate", std::to_string(options.fps), "-i", "pipe:0",
-                                     "-progress", "pipe:3"};
-    const bool with_audio = !options.audio.empty();
-    // Live, start-up's lead cancels the clock's sync offset, so raw beat b is heard with music time
-    // b x 600 ms: the music runs bpm_sync beats behind the picture clock. The first frame shows
-    // clock audio_start_s; before music time 0 there is silence.
-    const double music_start_s = audio_start_s - bpm_sync * 60.0 / bpm;
-    if (with_audio) {
-        args.insert(args.end(), {"-ss", format_fixed(std::max(0.0, music_start_s), 6), "-t",
-                                 format_fixed(std::max(0.001, duration_s + std::min(0.0, music_start_s)), 6), "-i",
-                                 "file:" + options.audio, "-map", "0:v", "-map", "1:a"});
-        // Silence pads the sound to the video's length: before music time 0, and past the
-        // track's end (a range beyond a short --audio file has sound, silent, all the same).
-        std::string filter = "apad=whole_dur=" + format_fixed(duration_s, 6);
-        if (music_start_s < 0.0) filter = "adelay=delays=" + format_fixed(-music_start_s * 1000.0, 3) + ":all=1," + filter;
-        args.insert(args.end(), {"-af", filter});
-    }
-    const VideoSettings video = video_settings(options);
-    // GL rows come bottom-up; H.264 in 4:2:0 wants even sizes.
-    args.insert(args.end(), {"-vf", "vflip,crop=trunc(iw/2)*2:trunc(ih/2)*2", "-c:v", "libx264", "-preset",
-                             video.preset, "-pix_fmt", "yuv420p"});
-    args.insert(args.end(), {"-rc-lookahead", std::to_string(encoder_lookahead(video, width, height))});
-    if (video.crf > 0) args.insert(args.end(), {"-crf", std::to_string(video.crf)});
-    if (video.bit_rate != nullptr) args.insert(args.end(), {"-b:v", video.bit_rate});
-    if (video.max_rate != nullptr) args.insert(args.end(), {"-maxrate", video.max_rate, "-bufsize", video.buffer});
-    if (video.profile != nullptr) args.insert(args.end(), {"-profile:v", video.profile});
-    if (video.level != nullptr) args.insert(args.end(), {"-level:v", video.level});
-    if (with_audio) args.insert(args.end(), {"-c:a", "aac", "-b:a", video.audio_rate});
-    // Written under a temporary name that says nothing of the format, so the format is named.
-    // "file:" keeps a name that starts with "-" or looks like a URL a plain file.
-    args.insert(args.end(), {"-movflags", "+faststart", "-f", "mp4", "file:" + temp});
-    return args;
-}
-
-std::string clock_text(double seconds) {
-    const long s = std::lround(std::max(0.0, seconds));
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%ld:%02ld", s / 60, s % 60);
-    return buf;
-}
-
-// One progress line on stderr: rewritten in place on a terminal, every few seconds otherwise.
-// The rate is that of the frames finished (encoded into the video, or written) over the last half
-// minute, from the first one finished, so the time left follows what the machine does now; it is
-// shown once there are a few seconds to go by.
-struct Progress {
-    long total = 0;
-    bool quiet = false;
-    bool terminal = stderr_is_terminal();
-    using Clock = std::chrono::steady_clock;
-    Clock::time_point start = Clock::now();
-    std::deque<std::pair<double, long>> samples;  // (seconds since start, frames done)
-    double last_shown = -1e9;
-
-    static constexpr double window_s = 30.0;
-    static constexpr double first_estimate_s = 3.0;
-
-    // `ahead`: frames beyond `done` already in the works (taken in by the encoder), which leave
-    // less to do than `done` alone says.
-    void show(long done, bool last = false, long ahead = 0) {
-        if (quiet) return;
-        const double now = std::chrono::duration<double>(Clock::now() - start).count();
-        // The rate counts from the first frame finished: before it, an encoder fills its look-ahead.
-        if (done > 0 && (samples.empty() || samples.back().second != done)) samples.emplace_back(now, done);
-        while (samples.size() > 2 && now - samples[1].first >= window_s) samples.pop_front();
-        if (!last && now - last_shown < (terminal ? 0.25 : 5.0)) return;
-        last_shown = now;
-        std::string rate = "-- fps", left = "time left: measuring";
-        const double span = samples.empty() ? 0.0 : now - samples.front().first;
-        const long frames = samples.empty() ? 0 : done - samples.front().second;
-        if (span >= first_estimate_s && frames > 0) {
-            const double fps = frames / span;
-            rate = format_fixed(fps, 1) + " fps";
-            left = clock_text(static_cast<double>(std::max(0L, total - done - ahead)) / fps) + " left";
-        }
-        if (last) {
-            if (done > 0 && now > 0) rate = format_fixed(done / now, 1) + " fps";
-            left = "done in " + clock_text(now);
-        }
-        std::cerr << (terminal ? "\r" : "") << "frames " << done << "/" << total << "  " << rate << "  " << left
-                  << (terminal && !last ? "   " : "\n") << std::flush;
-    }
-};
-
-// Reads back an MP4: empty, or what is wrong with it. The video must be H.264 at the size asked
-// for, with every frame sent; the soundtrack AAC when one was muxed.
-std::string check_video(const std::string& path, int width, int height, long frames, int fps, bool with_audio,
-                        int timeout_ms, bool& interrupted) {
-    std::string out, errors;
-    int status = -1;
-    const EncoderWait wait = run_tool({"ffprobe", "-v", "error", "-show_entries",
-                                       "stream=codec_type,codec_name,width,height,nb_frames:format=duration", "-of",
-                                       "compact=p=0", "file:" + path},
-                                      64 * 1024, timeout_ms, out, errors, status);
-    interrupted = wait == EncoderWait::interrupted;
-    if (wait == EncoderWait::stalled) return "ffprobe did not finish reading it";
-    if (wait != EncoderWait::done || status != 0) {
-        std::string line = errors.substr(0, errors.find('\n'));
-        return "ffprobe cannot read it" + (line.empty() ? std::string() : ": " + line);
-    }
-    bool video = false, audio = false;
-    double duration = 0.0;
-    std::string found;
-    std::size_t at = 0;
-    while (at < out.size()) {
-        const std::size_t end = std::min(out.find('\n', at), out.size());
-        const std::string line = out.substr(at, end - at);
-        at = end + 1;
-        auto field = [&](const std::string& key) {
-            const std::size_t k = ("|" + line).find("|" + key + "=");
-            if (k == std::string::npos) return std::string();
-            const std::size_t from = k + key.size() + 1;
-            return line.substr(from, line.find('|', from) - from);
-        };
-        if (field("codec_type") == "video") {
-            const std::string size = field("width") + "x" + field("height");
-            const std::string codec = field("codec_name");
-            if (codec != "h264") return "its video is " + codec + ", not H.264";
-            if (size != std::to_string(width) + "x" + std::to_string(height))
-                return "its picture is " + size + ", not " + std::to_string(width) + "x" + std::to_string(height);
-            const std::string count = field("nb_frames");
-            if (count != std::to_string(frames)) return "it holds " + count + " of the " + std::to_string(frames) + " frames";
-            video = true;
-        } else if (field("codec_type") == "audio") {
-            if (field("codec_name") != "aac") return "its sound is " + field("codec_name") + ", not AAC";
-            audio = true;
-        } else if (!field("duration").empty()) {
-            duration = std::atof(field("duration").c_str());
-        }
-    }
-    if (!video) return "it holds no video";
-    if (with_audio && !audio) return "it holds no sound";
-    const double expected = static_cast<double>(frames) / fps;
-    if (duration < expected - 1.5 / fps) return "it lasts " + format_fixed(duration, 3) + " s, not " + format_fixed(expected, 3) + " s";
-    return {};
-}
-
-// A frame on its way from the GL to its writer.
-struct Frame {
-    long number = 0;
-    RgbaImage image;
-};
-
-// Frames pass from the GL thread to the writing thread through this bounded queue: the GL renders
-// the next frame while the last one is shrunk, encoded and written. SDL's threads, so that the
-// Windows build (whose compiler has no std::thread) makes the same program.
-struct FrameQueue {
-    SDL_mutex* lock = SDL_CreateMutex();
-    SDL_cond* changed = SDL_CreateCond();
-    std::deque<Frame> frames;
-    std::size_t capacity = 2;
-    bool closed = false;   // no more frames will come
-    bool failed = false;   // the writer gave up; `error` says why
-    bool finished = false; // the writer has returned
-    std::string error;
-    long written = 0;
-    FrameQueue() = default;
-    FrameQueue(const FrameQueue&) = delete;
-    FrameQueue& operator=(const FrameQueue&) = delete;
-    ~FrameQueue() {
-        if (changed != nullptr) SDL_DestroyCond(changed);
-        if (lock != nullptr) SDL_DestroyMutex(lock);
-    }
-};
-
-// Holds a mutex for its scope.
-struct Hold {
-    SDL_mutex* mutex;
-    explicit Hold(SDL_mutex* m) : mutex(m) { SDL_LockMutex(mutex); }
-    ~Hold() { SDL_UnlockMutex(mutex); }
-    Hold(const Hold&) = delete;
-    Hold& operator=(const Hold&) = delete;
-};
-
-// What one output does with a finished frame; empty or the line to print.
-using WriteFrame = std::function<std::string(const Frame&)>;
-
-struct WriterJob {
-    FrameQueue* queue;
-    const WriteFrame* write;
-};
-
-int write_frames(void* data) {
-    const WriterJob& job = *static_cast<WriterJob*>(data);
-    FrameQueue& queue = *job.queue;
-    for (;;) {
-        Frame frame;
-        {
-            Hold hold(queue.lock);
-            while (queue.frames.empty() && !queue.closed) SDL_CondWait(queue.changed, queue.lock);
-            if (queue.frames.empty()) break;
-            frame = std::move(queue.frames.front());
-            queue.frames.pop_front();
-            SDL_CondBroadcast(queue.changed);
-        }
-        std::string error = (*job.write)(frame);
-        Hold hold(queue.lock);
-        if (!error.empty()) {
-            queue.failed = true;
-            queue.error = std::move(error);
-            break;
-        }
-        ++queue.written;
-        SDL_CondBroadcast(queue.changed);
-    }
-    Hold hold(queue.lock);
-    queue.finished = true;
-    SDL_CondBroadcast(queue.changed);
-    return 0;
-}
-
-// The line for an encoder that stopped taking frames.
-std::string encoder_failure(Encoder& encoder, EncoderWait wait, int timeout_s) {
-    if (wait == EncoderWait::stalled)
-        return "ffmpeg took no frame for " + std::to_string(timeout_s) + " s (see --encoder-timeout); stopped it";
-    const EncoderExit exit = stop_encoder(encoder);
-    const std::string said = last_encoder_line(encoder);
-    std::string how = exit.exited ? "exit status " + std::to_string(exit.status) : "signal " + std::to_string(exit.signal);
-    return "ffmpeg stopped reading frames (" + how + ")" + (said.empty() ? std::string() : ": " + said);
 }
 
 std::string interrupted_line(const CaptureOptions& options, long written) {
