@@ -135,7 +135,7 @@ TEST(LogoReveal, WindowsOfTheRevealAndTheFlash) {
         SCOPED_TRACE(c.beat);
         EXPECT_EQ(capture_reveal(beat_at(c.beat)).size(), c.reveal ? 3u : 0u);
         LoopState state = state_at(c.beat);
-        fade_flash(state.flash_screen, state.beat);
+        if (cue_holds(Cue::flash, state.beat)) fade_flash(state.flash_screen);
         const auto flash = capture_feedback([&] { draw_cue(Cue::flash, state); });
         EXPECT_EQ(state.flash_screen, c.flash ? 0.9 : 1.0);
         EXPECT_EQ(of_kind(flash, GL_POLYGON_TOKEN).empty(), !c.flash);
@@ -170,7 +170,7 @@ TEST(LogoReveal, FlashFadesOverNineFramesThenHolds) {
         SCOPED_TRACE(frame++);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         LoopState state = state_at(57.0);
-        fade_flash(flash_screen, state.beat);
+        fade_flash(flash_screen);
         state.flash_screen = flash_screen;
         draw_cue(Cue::flash, state);
         EXPECT_EQ(flash_screen, alpha);

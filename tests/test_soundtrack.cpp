@@ -694,7 +694,7 @@ TEST(Soundtrack, CueTableMatchesWherePictureCuts) {
     const auto tape_stop = [&](double b) { return drawn(Cue::tape_stop, b); };
     const auto flash = [](double b) {
         LoopState state = state_at(b);
-        fade_flash(state.flash_screen, state.beat);
+        if (cue_holds(Cue::flash, state.beat)) fade_flash(state.flash_screen);
         const bool drawn = draws_anything([&] { draw_cue(Cue::flash, state); });
         return drawn && state.flash_screen < 1.0;
     };

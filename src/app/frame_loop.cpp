@@ -43,7 +43,7 @@ FrameOutcome update_frame(LoopState& state, const Assets& assets, std::uint32_t 
     if (cue_holds(Cue::scroller_advance, beat)) advance_scrollers(state.scroll_lower, state.scroll_upper);
     state.beat = with_rule_values(beat);
 
-    fade_flash(state.flash_screen, state.beat);
+    if (cue_holds(Cue::flash, beat)) fade_flash(state.flash_screen);
     // The scrollers are drawn in every landscape frame, and only there does a message run out.
     if (cue_holds(Cue::landscape, beat)) {
         step_scroller_track(state.scroll_lower, assets.text.lower.width);

@@ -1,7 +1,6 @@
 #include "scenes/logo_reveal.hpp"
 
 #include "core/gl.hpp"
-#include "scenes/timeline.hpp"
 #include "geometry/logo.hpp"
 #include "scenes/scene_frame.hpp"
 
@@ -31,9 +30,9 @@ void draw_logo_reveal(const SceneFrame& frame) {
     glPopMatrix();
 }
 
-void fade_flash(double& flash_screen, const BeatState& beat) {
+void fade_flash(double& flash_screen) {
     // Once below zero the value stays: the flash plays at most once per run.
-    if (cue_holds(Cue::flash, beat) && flash_screen >= 0.0) flash_screen -= 0.1;
+    if (flash_screen >= 0.0) flash_screen -= 0.1;
 }
 
 void draw_flash(const SceneFrame& frame) {

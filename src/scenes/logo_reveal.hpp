@@ -10,6 +10,6 @@ void draw_logo_reveal(const SceneFrame& frame);
 // The flash row: the white quad at the alpha the frame step has left.
 void draw_flash(const SceneFrame& frame);
 
-// The frame step's part, no GL: in every frame of the flash row the alpha falls by 0.1 while it
+// The frame step's part in every frame of the flash row, no GL: the alpha falls by 0.1 while it
 // is not below zero, so the flash plays at most once per run.
-void fade_flash(double& flash_screen, const BeatState& beat);
+void fade_flash(double& flash_screen);

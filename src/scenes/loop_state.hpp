@@ -6,7 +6,7 @@
 
 #include "core/beat_clock.hpp"
 #include "core/types.hpp"
-#include "scenes/timeline.hpp"
+#include "scenes/lasting_switches.hpp"
 #include "text/scroller.hpp"
 
 struct LoopState {
