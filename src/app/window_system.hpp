@@ -1,7 +1,7 @@
 #pragma once
 // The window system's failures, seen as this program's own: X errors and a lost connection on
 // Linux (window_system_x11.cpp); Windows and the browser have no such failures to watch
-// (window_system_windows.cpp, window_system_web.cpp).
+// (window_system_none.cpp).
 //
 // An X error (the window destroyed by another program, say) ends the run with the farewell and
 // one line instead of the X library's own lines and exit; a lost connection to the X server does

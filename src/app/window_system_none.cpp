@@ -1,4 +1,6 @@
-// The browser's page is the window: there is no window system to watch (see window_system.hpp).
+// Where no window system fails in a way the program watches for (see window_system.hpp): on
+// Windows a window closed by another program arrives as the loop's own close message, and in the
+// browser the page is the window.
 #include "app/window_system.hpp"
 
 void catch_x_errors() {}
