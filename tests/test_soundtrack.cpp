@@ -205,19 +205,28 @@ TEST(Soundtrack, OnsetAutocorrelationPeaksAtOneBeat) {
     const std::vector<double> env = low_envelope(t);
     std::vector<double> onset(env.size(), 0.0);
     for (std::size_t k = 1; k < env.size(); ++k) onset[k] = std::max(0.0, env[k] - env[k - 1]);
-    // Lags from 0.34 s to 1 s: one beat is the only whole number of beats in that range.
-    const long min_lag = std::lround(0.34 / block_seconds), max_lag = std::lround(1.0 / block_seconds);
-    std::vector<double> corr(max_lag + 2, 0.0);
-    for (long lag = min_lag - 1; lag <= max_lag + 1; ++lag)
-        for (std::size_t k = lag; k < onset.size(); ++k) corr[lag] += onset[k] * onset[k - lag];
-    long best = min_lag;
-    for (long lag = min_lag; lag <= max_lag; ++lag)
-        if (corr[lag] > corr[best]) best = lag;
-    // Parabolic interpolation between the neighbouring lags.
-    const double y0 = corr[best - 1], y1 = corr[best], y2 = corr[best + 1];
-    const double offset = 0.5 * (y0 - y2) / (y0 - 2.0 * y1 + y2);
-    const double period_ms = (best + offset) * block_seconds * 1000.0;
-    EXPECT_NEAR(period_ms, 600.0, 2.0) << "tempo " << 60000.0 / period_ms << " BPM";
+    // The strongest lag in [first, last] blocks, to a fraction of a block by parabolic
+    // interpolation between its neighbours.
+    auto strongest_lag = [&](long first, long last) {
+        std::vector<double> corr(last + 2, 0.0);
+        for (long lag = first - 1; lag <= last + 1; ++lag)
+            for (std::size_t k = lag; k < onset.size(); ++k) corr[lag] += onset[k] * onset[k - lag];
+        long best = first;
+        for (long lag = first; lag <= last; ++lag)
+            if (corr[lag] > corr[best]) best = lag;
+        const double y0 = corr[best - 1], y1 = corr[best], y2 = corr[best + 1];
+        return best + 0.5 * (y0 - y2) / (y0 - 2.0 * y1 + y2);
+    };
+    // Lags from 0.34 s to 1 s: one beat is the only whole number of beats in that range, and the
+    // strongest lag there must be it.
+    const double beat_ms =
+        strongest_lag(std::lround(0.34 / block_seconds), std::lround(1.0 / block_seconds)) * block_seconds * 1000.0;
+    EXPECT_NEAR(beat_ms, 600.0, 10.0) << "the strongest period is not one beat";
+    // The tempo itself from the lag of eight beats, where the shape of the onsets (a snare whose
+    // low end rises a few milliseconds after the kick's) moves the estimate an eighth as much.
+    const long eight = std::lround(8 * 0.6 / block_seconds);
+    const double period_ms = strongest_lag(eight - 30, eight + 30) * block_seconds * 1000.0 / 8.0;
+    EXPECT_NEAR(period_ms, 600.0, 0.5) << "tempo " << 60000.0 / period_ms << " BPM";
 }
 
 TEST(Soundtrack, KicksAndBouncesLandOnTheBeatGrid) {
@@ -465,9 +474,9 @@ TEST(Soundtrack, SectionsRiseToTheSecondGrooveAndTheBreakdownFalls) {
 }
 
 // The backbeat is heard over the kick: in both grooves the first 100 ms of the beats with the
-// snare (beats 2 and 4 of a bar) are louder than those of the beats with the kick alone. A limiter
-// that takes every backbeat down to the kick's height, as a mix without headroom for its drums
-// has it, evens them out.
+// snare (beats 2 and 4 of a bar) are clearly louder than those of the beats with the kick alone,
+// as the gated snare of 1980s records stands over its kick. A limiter that takes every backbeat
+// down to the kick's height, as a mix without headroom for its drums has it, evens them out.
 TEST(Soundtrack, BackbeatStandsOverTheKickOnlyBeats) {
     const Track& t = track();
     ASSERT_EQ(t.error, "");
@@ -489,7 +498,7 @@ TEST(Soundtrack, BackbeatStandsOverTheKickOnlyBeats) {
                 ++kick_count;
             }
         }
-        EXPECT_GT(backbeats / backbeat_count, kicks / kick_count + 0.4) << "backbeat " << backbeats / backbeat_count
+        EXPECT_GT(backbeats / backbeat_count, kicks / kick_count + 1.5) << "backbeat " << backbeats / backbeat_count
                                                                         << " LUFS, kick " << kicks / kick_count;
     }
 }
@@ -644,6 +653,112 @@ TEST(Soundtrack, SecondGrooveIsNotAReplayOfTheFirst) {
 // The low end is mono, so that it stays whole on one speaker or a summed club rig: below 120 Hz,
 // the difference of the channels stays well under their sum in every half second with a real low end,
 // the big hits included. (The mix folds the side to mono 24 dB per octave below 150 Hz, so a trace of
+// What a bar sounds like, beyond its notes: the level in 16 bands spaced evenly in pitch from
+// 120 Hz to 16 kHz (log of the power over the bar's 2048-sample Hann frames; the lowest band holds
+// two of their bins).
+std::vector<double> bar_timbre(const Track& t, int bar) {
+    constexpr int size = 2048, hop = 1024, bands = 16;
+    constexpr double lowest = 120.0, highest = 16000.0;
+    const long start = std::lround((1 + 4 * bar) * beat_seconds * rate), length = std::lround(4 * beat_seconds * rate);
+    std::vector<double> power(bands, 1e-12);
+    for (long at = 0; at + size < length; at += hop) {
+        std::vector<std::complex<double>> frame(size);
+        for (int i = 0; i < size; ++i) {
+            const long n = start + at + i;
+            const double hann = 0.5 - 0.5 * std::cos(2.0 * M_PI * i / size);
+            frame[i] = hann * 0.5 * (t.samples[2 * n] + t.samples[2 * n + 1]) / 32768.0;
+        }
+        fft(frame);
+        for (int k = 1; k < size / 2; ++k) {
+            const double hz = static_cast<double>(k) * rate / size;
+            const int band = static_cast<int>(std::floor(bands * std::log(hz / lowest) / std::log(highest / lowest)));
+            if (band >= 0 && band < bands) power[band] += std::norm(frame[k]);
+        }
+    }
+    for (double& p : power) p = std::log10(p);
+    return power;
+}
+
+// How alike two stretches of `bars` bars are, bar against bar: the mean correlation of what
+// `describe` makes of each pair.
+template <class Describe>
+double alike(const Track& t, int first, int second, int bars, Describe describe) {
+    double sum = 0.0;
+    for (int k = 0; k < bars; ++k) sum += correlation(describe(t, first + k), describe(t, second + k));
+    return sum / bars;
+}
+
+// The grooves develop instead of restating themselves. The first groove's third phrase is not its
+// first again, nor its fourth its second: a new progression under the A part, new layers and
+// another texture each time (a phrase played again with an octave or a harmony added matches its
+// first time in notes and in sound). And the second groove's last four bars, a whole tone up, are
+// not its first four.
+TEST(Soundtrack, PhrasesOfTheGroovesDoNotRestateOneAnother) {
+    const Track& t = track();
+    ASSERT_EQ(t.error, "");
+    struct Pair {
+        const char* what;
+        int first, second, bars;
+        double notes_below;  // the key lift moves every note: far from its first four bars
+    };
+    const Pair pairs[] = {{"the first groove's A parts", 22, 38, 8, 0.9},
+                          {"the first groove's B parts", 30, 46, 8, 0.9},
+                          {"the second groove's first and last four bars", 70, 78, 4, 0.6}};
+    for (const Pair& p : pairs) {
+        SCOPED_TRACE(p.what);
+        const double notes = alike(t, p.first, p.second, p.bars, bar_chroma);
+        const double sound = alike(t, p.first, p.second, p.bars, bar_timbre);
+        std::printf("%s: notes %.3f, sound %.3f\n", p.what, notes, sound);
+        EXPECT_LT(notes, p.notes_below) << "the notes, bar against bar";
+        EXPECT_LT(sound, 0.77) << "the sound, bar against bar";
+    }
+}
+
+// Under the rising logo the build climbs bar by bar to the flash: from the bar after the reveal's
+// hit, every bar is louder than the one before (a pad that carries the first bars and then makes
+// room leaves them level).
+TEST(Soundtrack, BuildRisesBarByBarToTheFlash) {
+    const Track& t = track();
+    ASSERT_EQ(t.error, "");
+    const std::vector<double> p = filtered_power(t, k_weighting());
+    auto bar_lufs = [&](int bar) {
+        return lufs(power_between(p, (1 + 4 * bar) * beat_seconds, (5 + 4 * bar) * beat_seconds));
+    };
+    for (int bar = 8; bar < 14; ++bar)
+        EXPECT_GT(bar_lufs(bar), bar_lufs(bar - 1)) << "bar " << bar << " (beat " << 1 + 4 * bar << ")";
+}
+
+// The second groove is the widest stretch of grooves (chorused pads, stabs spread to the sides):
+// its side at most 8.5 dB under its mid. And the breakdown's middle, 160 Hz to 1 kHz, is filled
+// under the music box: at most 10 dB under the first groove's.
+TEST(Soundtrack, SecondGrooveIsWideAndTheBreakdownHasAMiddle) {
+    const Track& t = track();
+    ASSERT_EQ(t.error, "");
+    auto side_under_mid = [&](double from_beat, double to_beat) {
+        const long a = std::lround(from_beat * beat_seconds * rate), b = std::lround(to_beat * beat_seconds * rate);
+        double mid = 0.0, side = 0.0;
+        for (long i = a; i < b; ++i) {
+            const double l = t.samples[2 * i], r = t.samples[2 * i + 1];
+            mid += 0.25 * (l + r) * (l + r);
+            side += 0.25 * (l - r) * (l - r);
+        }
+        return 10.0 * std::log10(mid / side);
+    };
+    const double second = side_under_mid(cue(CueId::ball_out) + 1, cue(CueId::pulse_off) - 1);
+    std::printf("second groove: side %.1f dB under mid\n", second);
+    EXPECT_LT(second, 8.5);
+
+    std::vector<Biquad> middle = high_pass(160.0);
+    for (const Biquad& b : low_pass(1000.0)) middle.push_back(b);
+    const std::vector<double> p = filtered_power(t, middle);
+    const double breakdown = 10.0 * std::log10(power_between(p, (cue(CueId::ball_in) + 1) * beat_seconds,
+                                                             (cue(CueId::ball_out) - 2) * beat_seconds));
+    const double groove = 10.0 * std::log10(power_between(p, (cue(CueId::pulse_on) + 1) * beat_seconds,
+                                                          (cue(CueId::ball_in) - 1) * beat_seconds));
+    std::printf("160 Hz to 1 kHz: breakdown %.1f dB, first groove %.1f dB\n", breakdown, groove);
+    EXPECT_GT(breakdown, groove - 10.0);
+}
+
 // side remains near 120 Hz; a low instrument panned off the centre brings far more.)
 TEST(Soundtrack, LowEndIsMonoThroughout) {
     const Track& t = track();

@@ -1,7 +1,10 @@
 // zuno-soundtrack: renders the intro's soundtrack "Sunrise" to a 44.1 kHz stereo 16-bit WAV file.
 // The output is the same on every run: all noise comes from seeded generators.
 //
-//   zuno-soundtrack out.wav
+//   zuno-soundtrack out.wav [before-limiter.wav]
+//
+// The second file, if named, is the mix as it reaches the limiter, 12 dB down so that its peaks
+// fit: the limiter's work over time is the difference between the two.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -17,12 +20,14 @@
 namespace {
 
 // Faders of the stems, then the master gain that sets the loudness.
-constexpr double kick_level = 0.6, drums_level = 1.5, bass_level = 0.3, arp_level = 0.26, pad_level = 0.2,
+constexpr double kick_level = 0.4, drums_level = 1.5, backbeat_level = 2.8, bass_level = 0.3, arp_level = 0.26, pad_level = 0.2,
                  lead_level = 0.6, bells_level = 0.5, fx_level = 0.6, hits_level = 1.0;
 constexpr double hits_drive = 2.5;  // soft clipping of the hits bus
 constexpr double drums_drive = 5.5;
+// The backbeat harder still: its peaks held where the other drums' are, its body twice as loud.
+constexpr double backbeat_drive = 11.0;
 constexpr double snow_level = 0.08;  // the tape's hiss at the end, when snow has taken the picture
-constexpr double master_gain = 0.8;
+constexpr double master_gain = 0.75;
 constexpr double air_gain = 0.4;  // +3 dB above 9 kHz
 constexpr double compressor_threshold_db = -18.0, compressor_makeup_db = 1.5;
 constexpr double ceiling = 0.74;        // -2.6 dBFS: headroom for the encoder's overshoot
@@ -39,13 +44,14 @@ double rms(const Bus& bus, double from_beat, double to_beat) {
 
 // Gain over the sections, in beats: a step on each cut, where the band drops out just before.
 const std::vector<Point> arc = {{0, 1.0},      {56.5, 1.0},   {56.51, 0.9},  {87.9, 0.9},   {88.0, 1.05},
-                                {216.9, 1.05}, {217.0, 0.58}, {279.9, 0.58}, {280.0, 1.2}, {328.9, 1.2},
+                                {216.9, 1.05}, {217.0, 0.58}, {279.9, 0.58}, {280.0, 1.13}, {328.9, 1.13},
                                 {329.0, 0.88}, {360.0, 0.88}};
 
 Bus mix(Stems& s) {
     // The drums driven into soft clipping, as onto tape: their transients rounded off here, where
     // the limiter would otherwise take them off the whole mix on every backbeat.
     saturate(s.drums, drums_drive);
+    saturate(s.backbeat, backbeat_drive);
     const Curve duck = duck_curve(s.kicks, 1.0, 0.4);
     apply_duck(s.pad, duck, 0.45);
     apply_duck(s.bass, duck, 0.7);
@@ -53,8 +59,13 @@ Bus mix(Stems& s) {
     apply_duck(s.lead, duck, 0.15);
 
     Bus master = make_bus();
+    // The pads chorused, wider still in the second groove.
+    chorus(s.pad, master, make_curve({{0, 0.25 * pad_level}, {279.9, 0.25 * pad_level}, {280, 0.6 * pad_level},
+                                      {328.9, 0.6 * pad_level}, {329, 0.25 * pad_level}, {360, 0.25 * pad_level}},
+                                     false));
     Bus send = make_bus();
-    mix_into(send, s.drums, 0.1 * drums_level);  // the backbeat has its own gated room
+    mix_into(send, s.drums, 0.1 * drums_level);
+    mix_into(send, s.backbeat, 0.1 * backbeat_level);  // it has its own gated room
     mix_into(send, s.arp, 0.25 * arp_level);
     mix_into(send, s.lead, 0.5 * lead_level);
     mix_into(send, s.pad, 0.2 * pad_level);
@@ -71,6 +82,7 @@ Bus mix(Stems& s) {
 
     mix_into(master, s.kick, kick_level);
     mix_into(master, s.drums, drums_level);
+    mix_into(master, s.backbeat, backbeat_level);
     mix_into(master, s.bass, bass_level);
     mix_into(master, s.arp, arp_level);
     mix_into(master, s.pad, pad_level);
@@ -106,6 +118,28 @@ Bus mix(Stems& s) {
     const auto stopped = static_cast<long>(stop * beat_samples);
     tape_stop(master, stopped - 2 * beat_samples, stopped);
     return master;
+}
+
+// Peaks of both channels in 10 ms blocks.
+std::vector<float> block_peaks(const Bus& bus) {
+    constexpr long block = sample_rate / 100;
+    std::vector<float> peaks(song_samples / block, 0.0f);
+    for (long i = 0; i < static_cast<long>(peaks.size()) * block; ++i)
+        peaks[i / block] = std::max({peaks[i / block], std::fabs(bus.left[i]), std::fabs(bus.right[i])});
+    return peaks;
+}
+
+// How much of beats [from, to) the limiter held more than 1 dB down, from the block peaks before
+// and after it (blocks of near silence left out).
+double share_limited(const std::vector<float>& before, const std::vector<float>& after, double from, double to) {
+    const auto a = static_cast<long>(from * 0.6 * 100), b = static_cast<long>(to * 0.6 * 100);
+    long loud = 0, held = 0;
+    for (long k = a; k < b; ++k) {
+        if (before[k] < 0.01f) continue;
+        ++loud;
+        if (after[k] < before[k] * 0.891f) ++held;
+    }
+    return loud > 0 ? 100.0 * static_cast<double>(held) / static_cast<double>(loud) : 0.0;
 }
 
 // Level in a band, from a state-variable band-pass, over beats [from, to).
@@ -159,8 +193,8 @@ bool write_wav(const Bus& bus, const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: zuno-soundtrack out.wav\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: zuno-soundtrack out.wav [before-limiter.wav]\n");
         return 2;
     }
     Stems s = compose();
@@ -172,17 +206,31 @@ int main(int argc, char** argv) {
     // the hook alone: the breakdown and the outro.
     for (const auto& [from, to] : {std::pair{218.0, 278.0}, std::pair{330.0, 348.0}}) {
         Bus rest = make_bus();
-        const std::pair<const Bus*, double> others[] = {{&s.kick, kick_level}, {&s.drums, drums_level}, {&s.bass, bass_level},
-                                                        {&s.arp, arp_level},   {&s.pad, pad_level},     {&s.lead, lead_level},
-                                                        {&s.fx, fx_level}};
+        const std::pair<const Bus*, double> others[] = {
+            {&s.kick, kick_level}, {&s.drums, drums_level}, {&s.backbeat, backbeat_level}, {&s.bass, bass_level},
+            {&s.arp, arp_level},   {&s.pad, pad_level},     {&s.lead, lead_level},         {&s.fx, fx_level}};
         for (const auto& [bus, level] : others) mix_into(rest, *bus, level);
         std::printf("beats %.0f-%.0f: music box %.1f dB over the rest around 1.6 kHz (dry, before effects)\n", from, to,
                     band_db(s.bells, from, to, 1600.0) + db(bells_level) - band_db(rest, from, to, 1600.0));
     }
     Bus master = mix(s);
     std::printf("before limiting: true peak %.2f dBFS\n", db(true_peak(master)));
+    if (argc == 3) {
+        Bus quieter = make_bus();
+        mix_into(quieter, master, 0.25);
+        if (!write_wav(quieter, argv[2])) {
+            std::fprintf(stderr, "zuno-soundtrack: cannot write %s\n", argv[2]);
+            return 1;
+        }
+    }
+    const std::vector<float> before = block_peaks(master);
     const double reduction = limit(master, ceiling);
     std::printf("limiter: deepest reduction %.2f dB, true peak after %.2f dBFS\n", db(reduction), db(true_peak(master)));
+    const std::vector<float> after = block_peaks(master);
+    std::printf("limiter: more than 1 dB off for %.0f%% of the landscape, %.0f%% of the first groove, %.0f%% of the "
+                "second\n",
+                share_limited(before, after, 57, 88), share_limited(before, after, 88, 217),
+                share_limited(before, after, 280, 329));
     static constexpr double sections[][2] = {{0, 26}, {26, 57}, {57, 88}, {88, 217}, {217, 280}, {280, 329}, {329, 360}};
     for (const auto& sec : sections)
         std::printf("beats %3.0f-%3.0f: RMS %.1f dBFS\n", sec[0], sec[1], db(rms(master, sec[0], sec[1])));

@@ -29,7 +29,7 @@ constexpr std::array<Chord, 7> chords = {{
     {40, {52, 56, 59, 64}, {64, 68, 71, 76}},  // E major, the dominant that pulls back to A minor
     {40, {55, 59, 62, 64}, {64, 67, 71, 76}},  // E minor
 }};
-constexpr int am = 0, fm = 1, cm = 2, gm = 3, dm = 4, ee = 5;
+constexpr int am = 0, fm = 1, cm = 2, gm = 3, dm = 4, ee = 5, em = 6;
 
 constexpr long bar_step(int bar) { return (1 + 4L * bar) * 4; }
 constexpr long beat_step(double beat) { return std::lround(beat * 4.0); }
@@ -38,19 +38,42 @@ long cue_sample(CueId id) { return std::lround(cue(id) * beat_samples); }
 // The B part, a second progression: D minor - A minor - F - E, then D minor - F - G - E.
 bool in_b_part(int bar) { return (bar >= 30 && bar < 38) || (bar >= 46 && bar < 54) || (bar >= 74 && bar < 78); }
 
-const Chord& chord_of(int bar) {
+// The first groove's third phrase, the A part again over a new progression that climbs from the
+// sixth: F - G - E minor - A minor, then F - G - E - A minor. Its fourth phrase, the B part again,
+// climbs from D minor to G before it turns to the dominant.
+bool in_a_lift(int bar) { return bar >= 38 && bar < 46; }
+bool in_b_climb(int bar) { return bar >= 46 && bar < 54; }
+// The second groove's last four bars: everything a whole tone up, in B minor, until the outro
+// falls back to A minor.
+constexpr int lift_first_bar = 78, lift_end_bar = 82, key_lift = 2;
+bool in_key_lift(int bar) { return bar >= lift_first_bar && bar < lift_end_bar; }
+
+const Chord& chord_in_a_minor(int bar) {
     static constexpr std::array<int, 6> intro = {am, am, fm, fm, cm, gm};
     static constexpr std::array<int, 4> a_part = {am, fm, cm, gm};
+    static constexpr std::array<int, 8> a_lift = {fm, gm, em, am, fm, gm, ee, am};
     static constexpr std::array<int, 8> b_part = {dm, am, fm, ee, dm, fm, gm, ee};
+    static constexpr std::array<int, 8> b_climb = {dm, em, fm, gm, fm, gm, ee, ee};
     static constexpr std::array<int, 8> slow = {am, am, fm, fm, cm, cm, gm, gm};
     if (bar < 0) return chords[am];
     if (bar < 6) return chords[intro[bar]];
     if (bar >= 54 && bar < 62) return chords[slow[bar - 54]];
+    if (in_a_lift(bar)) return chords[a_lift[bar - 38]];
+    if (in_b_climb(bar)) return chords[b_climb[bar - 46]];
     if (in_b_part(bar)) {
         const int first = bar < 38 ? 30 : bar < 54 ? 46 : 74;
         return chords[b_part[(bar - first) % 8]];
     }
     return chords[a_part[((bar - 14) % 4 + 4) % 4]];
+}
+
+Chord chord_of(int bar) {
+    Chord chord = chord_in_a_minor(bar);
+    if (!in_key_lift(bar)) return chord;
+    chord.root += key_lift;
+    for (int& n : chord.pad) n += key_lift;
+    for (int& n : chord.arp) n += key_lift;
+    return chord;
 }
 
 struct Note {
@@ -188,9 +211,9 @@ void kick(Stems& s, long step, double gain, double brightness, bool ducks = true
 // Snare and clap into a gated room of 190 ms, as 1980s records have it: the backbeat stands over
 // the kick-only beats.
 void backbeat(Stems& s, long step, double gain) {
-    play_snare(s.drums, step_at(step), 1.0 * gain, 1.0);
+    play_snare(s.backbeat, step_at(step), 1.0 * gain, 1.0);
     play_clap(s.drums, step_at(step), 0.6 * gain);
-    play_gated_room(s.drums, step_at(step), 0.55 * gain, 0.19);
+    play_gated_room(s.backbeat, step_at(step), 0.55 * gain, 0.19);
 }
 
 enum class Groove {
@@ -199,6 +222,13 @@ enum class Groove {
     second,  // octave bass, ride, rim clave and ghost snares: the return after the ball
 };
 
+// The first groove's first phrase keeps its hats closed; the open ones come with its second.
+bool open_hats(int bar, Groove groove) { return groove != Groove::main || bar >= 30; }
+
+// How hard the band plays the first groove's backbeat, phrase by phrase: lighter in its first,
+// full from its third.
+double first_groove_drive(int bar) { return bar < 30 ? 0.85 : bar < 38 ? 0.92 : 1.0; }
+
 // Hats of one bar's steps [first, last): closed sixteenths with open hats on the off-beat eighths;
 // the second groove has its own pattern, accents on the last sixteenth of each beat and a ride.
 void hats(Stems& s, int bar, double gain, Groove groove, int first = 0, int last = 16) {
@@ -206,16 +236,19 @@ void hats(Stems& s, int bar, double gain, Groove groove, int first = 0, int last
         const long at = step_at(bar_step(bar) + k);
         const double pan = (k % 2 == 0) ? -0.3 : 0.35;
         if (groove == Groove::second) {
+            if (bar < 81) play_hat(s.drums, at, gain * (k % 2 == 0 ? 0.2 : 0.32), 0.012, -pan * 2.0);  // a shaker
             if (k % 4 == 2) play_hat(s.drums, at, gain * 1.4, 0.12, 0.25);
             else play_hat(s.drums, at, gain * (k % 4 == 3 ? 0.95 : 0.45), 0.02, pan);
             if (k % 4 == 0) play_hat(s.drums, at, gain * 0.9, 0.35, -0.5);  // ride
             continue;
         }
-        if (k % 4 == 2)
+        if (k % 4 == 2 && open_hats(bar, groove))
             play_hat(s.drums, at, gain * 1.7, 0.09, 0.15);
         else if (groove != Groove::drop || k % 2 == 0)
             play_hat(s.drums, at, gain * (k % 2 == 0 ? 0.8 : 0.5), 0.025, pan);
         if (groove == Groove::main && in_b_part(bar) && k % 4 == 0) play_hat(s.drums, at, gain * 0.6, 0.3, 0.5);
+        if (groove == Groove::main && bar >= 46 && bar < 52)
+            play_hat(s.drums, at, gain * (k % 2 == 0 ? 0.2 : 0.32), 0.012, -pan * 2.0);  // a shaker
     }
 }
 
@@ -237,14 +270,16 @@ void fill(Stems& s, int bar, bool long_fill) {
 }
 
 // The way into a cut: a tom and snare fill over the six sixteenths before `gap_step` (a half beat),
-// with kicks on its two beats, then half a beat where the band drops out and only a reversed cymbal swells into the cut at `cut_step`.
+// with kicks on its two beats (the toms leave those to the kick, whose front edge a ringing tom
+// would blur), then half a beat where the band drops out and only a reversed cymbal swells into
+// the cut at `cut_step`.
 void lead_in(Stems& s, long gap_step, long cut_step, double gain) {
     static constexpr std::array<double, 6> toms = {220.0, 196.0, 165.0, 147.0, 123.0, 98.0};
-    kick(s, gap_step - 6, 0.9, 1.0);
-    kick(s, gap_step - 2, 0.9, 1.0);
+    kick(s, gap_step - 6, 1.3, 1.0);
+    kick(s, gap_step - 2, 1.3, 1.0);
     for (int k = 0; k < 6; ++k) {
         const long step = gap_step - 6 + k;
-        play_tom(s.drums, step_at(step), gain * (0.45 + 0.06 * k), toms[k], 0.5 - 0.2 * k, 0.09);
+        if (k % 4 != 0) play_tom(s.drums, step_at(step), gain * (0.45 + 0.06 * k), toms[k], 0.5 - 0.2 * k, 0.09);
         play_snare(s.drums, step_at(step), gain * (0.2 + 0.07 * k), 1.0 + 0.04 * k);
     }
     play_reverse_cymbal(s.fx, step_at(cut_step), 3 * beat_samples / 2, 0.35 * gain);
@@ -265,8 +300,9 @@ void cue_hit(Stems& s, long at, double gain) {
 void groove_bar(Stems& s, int bar, Groove groove, const Curve& bass_cutoff, bool pushed = false, int first = 0,
                 int last = 16) {
     const long origin = bar_step(bar);
-    const Chord& chord = chord_of(bar);
+    const Chord chord = chord_of(bar);
     const int phrase_bar = (bar - (groove == Groove::second ? 70 : 14)) % 8;
+    const double drive = groove == Groove::main ? first_groove_drive(bar) : 1.0;
     for (int k = first; k < last; ++k) {
         const long at = step_at(origin + k);
         if (k % 4 == 0 && (!pushed || k > 0)) kick(s, origin + k, 1.0, 1.0);
@@ -277,15 +313,15 @@ void groove_bar(Stems& s, int bar, Groove groove, const Curve& bass_cutoff, bool
             break;
         case Groove::main:  // the gallop, the kick keeps the one
             if (k % 4 > 0)
-                play_bass(s.bass, at, step_samples * 3 / 4, chord.root + (k % 4 == 2 ? 12 : 0), k % 4 == 2 ? 0.8 : 0.65,
-                          bass_cutoff[at]);
+                play_bass(s.bass, at, step_samples * 3 / 4, chord.root + (k % 4 == 2 ? 12 : 0),
+                          k % 4 == 2 ? 0.8 : 0.65, bass_cutoff[at]);
             break;
         case Groove::second:  // octaves on the eighths
             if (k % 4 == 2) play_bass(s.bass, at, step_samples * 3 / 2, chord.root + 12, 0.8, bass_cutoff[at] * 1.3);
             if (k % 4 == 3) play_bass(s.bass, at, step_samples * 3 / 4, chord.root, 0.6, bass_cutoff[at]);
             break;
         }
-        if (k == 4 || k == 12) backbeat(s, origin + k, 1.0);
+        if (k == 4 || k == 12) backbeat(s, origin + k, groove == Groove::second ? 1.15 : drive);
         if (groove == Groove::second) {
             // A 3-3-2 clave on the rim, ghost snares and a clap before the one.
             static constexpr std::array<int, 5> clave = {0, 3, 6, 10, 12};
@@ -306,10 +342,11 @@ void groove_bar(Stems& s, int bar, Groove groove, const Curve& bass_cutoff, bool
 // Short chord stabs on the offbeats of a bar, the second groove's extra push.
 void stabs(Stems& s, int bar, double gain) {
     static constexpr std::array<int, 4> at = {3, 6, 10, 14};
-    const Chord& chord = chord_of(bar);
+    const Chord chord = chord_of(bar);
     for (int k : at)
         for (int n = 1; n < 4; ++n)
-            play_stab(s.pad, step_at(bar_step(bar) + k), step_samples, chord.pad[n] + 12, gain, n == 1 ? -0.5 : n == 3 ? 0.5 : 0.0);
+            play_stab(s.pad, step_at(bar_step(bar) + k), step_samples, chord.pad[n] + 12, gain,
+                      n == 1 ? -0.85 : n == 3 ? 0.85 : (k % 8 < 4 ? -0.3 : 0.3));
 }
 
 // A phrase on the square lead, the second groove's new voice.
@@ -323,7 +360,8 @@ void square_phrase(Stems& s, long origin, const Phrase& phrase, double gain, int
 }  // namespace
 
 Stems compose() {
-    Stems s{make_bus(), make_bus(), make_bus(), make_bus(), make_bus(), make_bus(), make_bus(), make_bus(), make_bus(), {}};
+    Stems s{make_bus(), make_bus(), make_bus(), make_bus(), make_bus(), make_bus(), make_bus(),
+            make_bus(), make_bus(), make_bus(), {}};
     const double cards_in = cue(CueId::title_cards_in), reveal_in = cue(CueId::logo_reveal_in);
     const double flash = cue(CueId::white_flash), pulse_on = cue(CueId::pulse_on);
     const double ball_in = cue(CueId::ball_in), ball_out = cue(CueId::ball_out), pulse_off = cue(CueId::pulse_off);
@@ -344,9 +382,11 @@ Stems compose() {
                                          {ball_in, 3600}, {ball_out, 5000},
                                          {ball_out + 1, 4600}, {pulse_off, 4600}, {345, 450}},
                                         true);
-    const Curve arp_level = make_curve({{reveal_in, 0.2}, {flash - 0.5, 0.35}, {flash, 0.3}, {pulse_on, 0.3},
-                                        {pulse_on + 0.01, 0.55}, {ball_in, 0.55}, {ball_out, 0.65}, {pulse_off, 0.65},
-                                        {345, 0.3}},
+    // The first groove's arpeggio a little louder in each of its phrases.
+    const Curve arp_level = make_curve({{reveal_in, 0.2}, {flash - 0.5, 0.4}, {flash, 0.3}, {pulse_on, 0.3},
+                                        {pulse_on + 0.01, 0.45}, {120.9, 0.45}, {121, 0.55}, {152.9, 0.55},
+                                        {153, 0.6}, {ball_in, 0.6}, {ball_out, 0.65},
+                                        {pulse_off, 0.65}, {345, 0.3}},
                                        false);
     const Curve bass_cutoff = make_curve({{41, 180}, {flash - 0.5, 900}, {pulse_on, 600}, {pulse_on + 0.01, 650},
                                           {ball_in, 800}, {ball_out, 850}, {pulse_off, 900}, {345, 300}},
@@ -385,22 +425,29 @@ Stems compose() {
     play_boom(s.fx, cue_sample(CueId::logo_reveal_in), 2 * beat_samples, 110.0, 55.0, 0.35, 1.0);
     s.kicks.push_back(cue_sample(CueId::logo_reveal_in));
 
-    // Beats 25.5-56: build-up under the rising logo. The arpeggio enters behind a closed filter that
-    // opens all the way; bass and a four-on-the-floor kick join at beat 41, a snare roll speeds up
-    // from beat 45 and a noise riser climbs. Everything stops on beat 56: half a beat of air before
-    // the flash.
+    // Beats 25.5-56: build-up under the rising logo, a layer more with every bar. The arpeggio
+    // enters behind a closed filter that opens all the way; a soft kick on the half notes comes in
+    // at beat 29, the offbeat hats at 33, the bass at 37, the four-on-the-floor kick at 41, a snare
+    // roll speeds up from beat 45 and a noise riser climbs. Everything stops on beat 56: half a
+    // beat of air before the flash.
     const long gap = beat_step(flash - 0.5);
-    pad_chord(s, beat_step(reveal_in), bar_step(7), chord_of(6), 0.7, pad_cutoff, wobble);
-    // The pad carries the build's first bars and makes room as the arpeggio, kick and bass come in.
+    pad_chord(s, beat_step(reveal_in), bar_step(7), chord_of(6), 0.45, pad_cutoff, wobble);
     for (int bar = 7; bar < 14; ++bar)
-        pad_chord(s, bar_step(bar), std::min(bar_step(bar + 1), gap), chord_of(bar), std::max(0.45, 0.7 - 0.05 * (bar - 7)),
+        pad_chord(s, bar_step(bar), std::min(bar_step(bar + 1), gap), chord_of(bar), 0.45 + 0.03 * (bar - 6),
                   pad_cutoff, wobble);
     arpeggio(s, beat_step(reveal_in), gap, arp_cutoff, arp_level, 0);
+    for (int beat = 29; beat < 41; beat += 2) kick(s, beat_step(beat), 0.3 + 0.02 * (beat - 29), 0.1, false);
+    for (int beat = 38; beat < 56; beat += 2) play_clap(s.drums, step_at(beat_step(beat)), 0.22 + 0.008 * (beat - 38));
+    for (int beat = 37; beat < 41; ++beat)
+        for (int k = 0; k < 4; k += 2) {
+            const long at = step_at(beat_step(beat) + k);
+            play_bass(s.bass, at, step_samples * 17 / 10, chord_of((beat - 1) / 4).root, 0.16, bass_cutoff[at]);
+        }
     for (int beat = 33; beat < 56; ++beat)
         play_hat(s.drums, step_at(beat_step(beat + 0.5)), 0.04 + 0.08 * (beat - 33) / 23.0, 0.04, 0.2);
     for (int beat = 41; beat < 56; ++beat) {
         const double x = (beat - 41) / 15.0;
-        kick(s, beat_step(beat), 0.35 + 0.15 * x, 0.2 + 0.8 * x);
+        kick(s, beat_step(beat), 0.45 + 0.15 * x, 0.2 + 0.8 * x);
         for (int k = 0; k < 4; k += 2) {
             const long at = step_at(beat_step(beat) + k);
             play_bass(s.bass, at, step_samples * 17 / 10, chord_of((beat - 1) / 4).root, 0.22 + 0.1 * x, bass_cutoff[at]);
@@ -457,13 +504,19 @@ Stems compose() {
     lead_in(s, beat_step(pulse_on - 0.5), beat_step(pulse_on), 1.0);
 
     // The floor starts to pulse: a hit on its first beat, where the gallop and the sixteenth hats
-    // start, then the main groove, 32 bars in four phrases of eight: A part, B part, A part an
-    // octave up, B part with a climb.
+    // start, then the main groove, 32 bars in four phrases of eight, each adding to the last: the
+    // A part with closed hats only and the arpeggio from its fifth bar; the B part with open hats
+    // and a ride; the A part over a new progression, the lead resting for four bars while the
+    // skipping arpeggio and the music box carry it; the B part an octave up with a shaker.
     cue_hit(s, cue_sample(CueId::pulse_on), 1.2);
     groove_bar(s, 21, Groove::main, bass_cutoff, false, 12, 16);
     pad_chord(s, beat_step(pulse_on), bar_step(22), chord_of(21), 0.55, pad_cutoff, wobble);
-    arpeggio(s, beat_step(pulse_on), beat_step(ball_in - 0.5), arp_cutoff, arp_level, 0);
-    pad_bars(s, 22, 54, 0.55, pad_cutoff, wobble);
+    arpeggio(s, bar_step(26), bar_step(38), arp_cutoff, arp_level, 0);
+    arpeggio(s, bar_step(38), bar_step(46), arp_cutoff, arp_level, 1);
+    arpeggio(s, bar_step(46), beat_step(ball_in - 0.5), arp_cutoff, arp_level, 0);
+    pad_bars(s, 22, 30, 0.45, pad_cutoff, wobble);
+    pad_bars(s, 30, 38, 0.55, pad_cutoff, wobble);
+    pad_bars(s, 38, 54, 0.6, pad_cutoff, wobble);
     for (int bar = 22; bar < 53; ++bar) {
         groove_bar(s, bar, Groove::main, bass_cutoff);
         if ((bar - 22) % 8 == 0 && bar > 22) play_crash(s.fx, step_at(bar_step(bar)), 0.6);
@@ -474,12 +527,12 @@ Stems compose() {
     play_phrase(s, bar_step(26), hook, {0.5, 1.0, 0.0, 0, true});
     play_phrase(s, bar_step(30), b_melody, {0.5, 0.9, 0.0});
     play_phrase(s, bar_step(34), b_melody, {0.5, 1.0, 0.0, 0, true});
-    play_phrase(s, bar_step(38), hook_turns, {0.45, 1.0, 0.0, 12});
+    bell_phrase(s, step_at(bar_step(38)), hook_turns, 0.2, 12, 1);
     play_phrase(s, bar_step(42), hook, {0.5, 1.0, 0.0, 0, true});
     bell_phrase(s, step_at(bar_step(42)), counter_a, 0.18, 0, 1);
     play_phrase(s, bar_step(46), b_melody, {0.45, 1.0, 0.0, 12});
+    bell_phrase(s, step_at(bar_step(46)), counter_b, 0.16, 0, 1);
     play_phrase(s, bar_step(50), b_melody, {0.5, 1.0, 0.0, 0, true}, 0, 14);
-    bell_phrase(s, step_at(bar_step(50)), counter_b, 0.18, 0, 1);
     lead_in(s, beat_step(ball_in - 0.5), beat_step(ball_in), 1.0);
 
     // Beats 217-280: breakdown under the bouncing ball, stripped to a dark pad, the music box and a
@@ -487,7 +540,7 @@ Stems compose() {
     // ball comes in; the chords change every two bars and the music box plays the hook at half
     // speed, twice, the second time with its turns. A roll, a riser and a reversed cymbal lead to
     // the ball's exit.
-    cue_hit(s, cue_sample(CueId::ball_in), 1.0);
+    cue_hit(s, cue_sample(CueId::ball_in), 1.25);
     for (int beat = static_cast<int>(ball_in) + 1; beat < ball_out; beat += 2) {
         const double x = (beat - ball_in) / (ball_out - ball_in) * 2.0 - 1.0;
         play_tom(s.drums, step_at(beat_step(beat)), 1.1, 75.0, 0.6 * x, 0.22);
@@ -495,9 +548,14 @@ Stems compose() {
     }
     bell_phrase(s, step_at(bar_step(54)), hook, 0.4, 12, 2);
     bell_phrase(s, step_at(bar_step(62)), hook_turns, 0.4, 12, 2);
-    for (int bar = 54; bar < 70; ++bar)
-        pad_chord(s, bar_step(bar), std::min(bar_step(bar + 1), beat_step(ball_out - 0.5)), chord_of(bar), 0.45,
-                  pad_cutoff, wobble);
+    // A second pad beside it, a little brighter, fills the breakdown's middle below the music box.
+    const Curve middle_pad_cutoff = make_curve({{0, 900}, {360, 900}}, true);
+    for (int bar = 54; bar < 70; ++bar) {
+        const long end = std::min(bar_step(bar + 1), beat_step(ball_out - 0.5));
+        pad_chord(s, bar_step(bar), end, chord_of(bar), 0.45, pad_cutoff, wobble);
+        for (int note : chord_of(bar).pad)
+            play_pad(s.pad, step_at(bar_step(bar)), step_at(end - bar_step(bar)), note, 0.45, middle_pad_cutoff, wobble);
+    }
     for (long step = bar_step(68); step < beat_step(ball_out - 0.5); ++step) {
         const double beat = step / 4.0;
         if (beat < 277 && step % 2 != 0) continue;
@@ -508,12 +566,20 @@ Stems compose() {
     play_reverse_cymbal(s.fx, cue_sample(CueId::ball_out), 3 * beat_samples / 2, 0.35);
 
     // The ball is gone: the peak of the piece. The pulse comes back with a new drum pattern (rim
-    // clave, ghost snares, ride, its own hats), octave bass, chord stabs, a pedal arpeggio and a
-    // new voice: the lead calls with the hook's motifs and a square lead answers; over the B part
-    // the square lead plays a line of its own, and the hook with its turns closes at the top.
+    // clave, ghost snares, ride, its own hats), octave bass, wide chord stabs, chorused pads, a
+    // pedal arpeggio and a new voice: the lead calls with the hook's motifs and a square lead
+    // answers an octave above it; over the B part the square lead plays a line of its own over the
+    // lead's counter-line below, and for the last four bars everything lifts a whole tone, the
+    // hook with its turns closing at the top.
     cue_hit(s, cue_sample(CueId::ball_out), 1.5);
     groove_bar(s, 69, Groove::second, bass_cutoff, false, 12, 16);
-    pad_bars(s, 70, 82, 0.6, pad_cutoff, wobble);
+    // The pads stop where the band drops out, half a beat before the outro's cut.
+    pad_bars(s, 70, 81, 0.6, pad_cutoff, wobble);
+    pad_chord(s, bar_step(81), beat_step(pulse_off - 0.5), chord_of(81), 0.6, pad_cutoff, wobble);
+    for (int bar = 70; bar < 82; ++bar)
+        for (int note : chord_of(bar).pad)
+            play_pad(s.pad, step_at(bar_step(bar)), step_at(std::min(bar_step(bar + 1), beat_step(pulse_off - 0.5)) - bar_step(bar)),
+                     note + 12, 0.22, pad_cutoff, wobble);
     for (int bar = 70; bar < 81; ++bar) {
         groove_bar(s, bar, Groove::second, bass_cutoff);
         stabs(s, bar, 0.3);
@@ -523,20 +589,20 @@ Stems compose() {
     stabs(s, 81, 0.3);
     arpeggio(s, bar_step(70), beat_step(pulse_off - 0.5), arp_cutoff, arp_level, 2);
     play_phrase(s, bar_step(70), hook_calls(), {0.55, 1.0, -0.2, 0, true});
-    square_phrase(s, bar_step(70), answer, 0.3, 0, 0.35);
+    square_phrase(s, bar_step(70), answer, 0.22, 12, 0.35);
     play_phrase(s, bar_step(74), counter_b, {0.3, 0.6, -0.4, 0});
     square_phrase(s, bar_step(74), b_answer, 0.3, 0, 0.25);
-    play_phrase(s, bar_step(78), hook_turns, {0.45, 1.0, 0.0, 12, true}, 0, 25);
-    square_phrase(s, bar_step(78), answer, 0.22, -12, -0.35, 56);
+    play_phrase(s, bar_step(lift_first_bar), hook_turns, {0.45, 1.0, 0.0, 12 + key_lift, true}, 0, 25);
+    square_phrase(s, bar_step(lift_first_bar), answer, 0.22, key_lift - 12, -0.35, 56);
     lead_in(s, beat_step(pulse_off - 0.5), beat_step(pulse_off), 1.0);
 
     // Beats 329-360: the floor stops pulsing; outro. A hit on its cue, then the groove thins out to
     // kicks on the downbeats under a dark pad while the music box plays the hook at half speed, as
     // in the breakdown; a final chord on beat 345 rings out and the tape fades before beat 360.
-    cue_hit(s, cue_sample(CueId::pulse_off), 1.2);
+    cue_hit(s, cue_sample(CueId::pulse_off), 1.4);
     bell_phrase(s, step_at(bar_step(82)), hook, 0.4, 12, 2);
     for (int bar = 82; bar < 86; ++bar) {
-        const Chord& chord = chord_of(bar);
+        const Chord chord = chord_of(bar);
         const double x = (bar - 82) / 4.0;
         pad_chord(s, bar_step(bar), bar_step(bar + 1), chord, 0.45, pad_cutoff, wobble);
         if (bar > 82) kick(s, bar_step(bar), 0.8 - 0.15 * x, 0.7);

@@ -7,6 +7,7 @@
 // One bus per instrument group, so that each gets its own effects and ducking in the mix.
 struct Stems {
     Bus kick, drums, bass, arp, pad, lead, bells, fx;
+    Bus backbeat;  // the grooves' snare and its gated room: driven harder than the other drums
     Bus hits;  // the big hits on the picture's cuts: saturated and mixed after the bus compressor
     std::vector<long> kicks;  // start of every kick and breakdown thud, for the sidechain ducking
 };

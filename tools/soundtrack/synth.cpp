@@ -559,6 +559,25 @@ void ping_pong(const Bus& in, Bus& out, long delay, double feedback, double damp
     }
 }
 
+void chorus(const Bus& in, Bus& out, const Curve& wet) {
+    constexpr double centre_s = 0.013, depth_s = 0.004, rate_hz = 0.43;
+    const long reach = static_cast<long>((centre_s + depth_s) * sample_rate) + 2;
+    auto read = [&](const std::vector<float>& line, double at) {
+        const long i = static_cast<long>(at);
+        const double f = at - static_cast<double>(i);
+        return line[i] * (1.0 - f) + line[i + 1] * f;
+    };
+    for (long i = reach; i < song_samples; ++i) {
+        const double w = wet[i];
+        if (w == 0.0) continue;
+        const double sweep = std::sin(2.0 * pi * rate_hz * static_cast<double>(i) / sample_rate);
+        const double dl = (centre_s + depth_s * sweep) * sample_rate;
+        const double dr = (centre_s - depth_s * sweep) * sample_rate;
+        out.left[i] += static_cast<float>(w * read(in.right, static_cast<double>(i) - dl));
+        out.right[i] += static_cast<float>(w * read(in.left, static_cast<double>(i) - dr));
+    }
+}
+
 namespace {
 struct Comb {
     std::vector<float> line;

@@ -81,6 +81,9 @@ void add_hiss(Bus& bus, const Curve& level);
 // Effects over whole buses.
 void ping_pong(const Bus& in, Bus& out, long delay, double feedback, double damping_hz, double wet);
 void reverb(const Bus& in, Bus& out, double feedback, double damping, double wet);
+// A stereo chorus: two copies of the input on slowly swept delays (about 9 to 17 ms, the sides
+// swept in opposite phase), added into `out` at the level `wet` gives at each sample.
+void chorus(const Bus& in, Bus& out, const Curve& wet);
 // Gain per sample that dips at each kick and recovers before the next beat.
 Curve duck_curve(const std::vector<long>& kicks, double depth, double recovery_seconds);
 void apply_duck(Bus& bus, const Curve& duck, double amount);
