@@ -575,21 +575,33 @@ void fft(std::vector<std::complex<double>>& a) {
     }
 }
 
+// The spectra of a bar (bar k starts on beat 1 + 4k): 2048-sample Hann frames of the mono mix every
+// 1024 samples, each handed to `use` with its offset into the bar.
+constexpr int frame_size = 2048;
+template <class Use>
+void bar_frames(const Track& t, int bar, Use use) {
+    constexpr int hop = frame_size / 2;
+    const long start = std::lround((1 + 4 * bar) * beat_seconds * rate), length = std::lround(4 * beat_seconds * rate);
+    std::vector<std::complex<double>> frame(frame_size);
+    for (long at = 0; at + frame_size < length; at += hop) {
+        for (int i = 0; i < frame_size; ++i) {
+            const long n = start + at + i;
+            const double hann = 0.5 - 0.5 * std::cos(2.0 * M_PI * i / frame_size);
+            frame[i] = hann * 0.5 * (t.samples[2 * n] + t.samples[2 * n + 1]) / 32768.0;
+        }
+        fft(frame);
+        use(at, frame);
+    }
+}
+
 // What a bar plays, beat by beat: for each of its four beats the share of each of the twelve pitch
 // classes in the spectrum between 100 Hz and 5 kHz (2048-sample Hann frames every 1024 samples).
 // Bar k starts on beat 1 + 4k.
 std::vector<double> bar_chroma(const Track& t, int bar) {
-    constexpr int size = 2048, hop = 1024;
-    const long start = std::lround((1 + 4 * bar) * beat_seconds * rate), beat = std::lround(beat_seconds * rate);
+    constexpr int size = frame_size;
+    const long beat = std::lround(beat_seconds * rate);
     std::vector<double> chroma(48, 0.0);
-    for (long at = 0; at + size < 4 * beat; at += hop) {
-        std::vector<std::complex<double>> frame(size);
-        for (int i = 0; i < size; ++i) {
-            const long n = start + at + i;
-            const double hann = 0.5 - 0.5 * std::cos(2.0 * M_PI * i / size);
-            frame[i] = hann * 0.5 * (t.samples[2 * n] + t.samples[2 * n + 1]) / 32768.0;
-        }
-        fft(frame);
+    bar_frames(t, bar, [&](long at, const std::vector<std::complex<double>>& frame) {
         const long which = std::min<long>(3, at / beat);
         for (int k = 1; k < size / 2; ++k) {
             const double hz = static_cast<double>(k) * rate / size;
@@ -597,7 +609,7 @@ std::vector<double> bar_chroma(const Track& t, int bar) {
             const long pitch = std::lround(12.0 * std::log2(hz / 440.0));
             chroma[which * 12 + ((pitch % 12) + 12) % 12] += std::norm(frame[k]);
         }
-    }
+    });
     for (int b = 0; b < 4; ++b) {
         double sum = 1e-12;
         for (int c = 0; c < 12; ++c) sum += chroma[b * 12 + c];
@@ -650,31 +662,21 @@ TEST(Soundtrack, SecondGrooveIsNotAReplayOfTheFirst) {
         << "second groove to the first: " << median(across) << "; the first groove to itself: " << median(own);
 }
 
-// The low end is mono, so that it stays whole on one speaker or a summed club rig: below 120 Hz,
-// the difference of the channels stays well under their sum in every half second with a real low end,
-// the big hits included. (The mix folds the side to mono 24 dB per octave below 150 Hz, so a trace of
+
 // What a bar sounds like, beyond its notes: the level in 16 bands spaced evenly in pitch from
 // 120 Hz to 16 kHz (log of the power over the bar's 2048-sample Hann frames; the lowest band holds
 // two of their bins).
 std::vector<double> bar_timbre(const Track& t, int bar) {
-    constexpr int size = 2048, hop = 1024, bands = 16;
+    constexpr int size = frame_size, bands = 16;
     constexpr double lowest = 120.0, highest = 16000.0;
-    const long start = std::lround((1 + 4 * bar) * beat_seconds * rate), length = std::lround(4 * beat_seconds * rate);
     std::vector<double> power(bands, 1e-12);
-    for (long at = 0; at + size < length; at += hop) {
-        std::vector<std::complex<double>> frame(size);
-        for (int i = 0; i < size; ++i) {
-            const long n = start + at + i;
-            const double hann = 0.5 - 0.5 * std::cos(2.0 * M_PI * i / size);
-            frame[i] = hann * 0.5 * (t.samples[2 * n] + t.samples[2 * n + 1]) / 32768.0;
-        }
-        fft(frame);
+    bar_frames(t, bar, [&](long, const std::vector<std::complex<double>>& frame) {
         for (int k = 1; k < size / 2; ++k) {
             const double hz = static_cast<double>(k) * rate / size;
             const int band = static_cast<int>(std::floor(bands * std::log(hz / lowest) / std::log(highest / lowest)));
             if (band >= 0 && band < bands) power[band] += std::norm(frame[k]);
         }
-    }
+    });
     for (double& p : power) p = std::log10(p);
     return power;
 }
@@ -759,6 +761,9 @@ TEST(Soundtrack, SecondGrooveIsWideAndTheBreakdownHasAMiddle) {
     EXPECT_GT(breakdown, groove - 10.0);
 }
 
+// The low end is mono, so that it stays whole on one speaker or a summed club rig: below 120 Hz,
+// the difference of the channels stays well under their sum in every half second with a real low end,
+// the big hits included. (The mix folds the side to mono 24 dB per octave below 150 Hz, so a trace of
 // side remains near 120 Hz; a low instrument panned off the centre brings far more.)
 TEST(Soundtrack, LowEndIsMonoThroughout) {
     const Track& t = track();
