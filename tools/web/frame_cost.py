@@ -5,7 +5,9 @@
 
 Serves the release on 127.0.0.1, opens it in headless Chromium (software WebGL 2 through
 SwiftShader, the flags of the tests) at ?autoplay&start=BEAT, and counts the display frames the
-page's loop runs in SECONDS, with the CPU time Chromium's processes take meanwhile. Then starts the
+page's loop runs in SECONDS, with the CPU time Chromium's processes take meanwhile. Then the same
+for the floor, tools/web/floor.html: the tape pass alone with the release's shaders, at that beat,
+in the same Chromium. Then starts the
 desktop build under the same X server (run this under xvfb-run with a 1920x1080 screen) at the
 same beat for the same time, with SDL_AUDIODRIVER=dummy, counting its buffer swaps (a small library
 compiled here and preloaded) and its CPU time. Prints one line per build, each in milliseconds a
@@ -14,6 +16,7 @@ frame of wall time and of CPU. Not a test: a measurement, to be read.
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -98,19 +101,13 @@ class DevTools:
         return result["result"].get("value")
 
 
-def main():
-    if len(sys.argv) < 3:
-        print(__doc__)
-        return 2
-    release, native = sys.argv[1], sys.argv[2]
-    beat = sys.argv[3] if len(sys.argv) > 3 else "150"
-    seconds = float(sys.argv[4]) if len(sys.argv) > 4 else 20.0
-    source = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-
+def measure_page(folder, page, seconds):
+    """Serves `folder`, opens `page` in headless Chromium and, once the page says it runs, counts
+    the display frames its loop runs in `seconds`. Returns the frames and Chromium's CPU seconds."""
     # Chromium's helper processes may still be writing into the profile as it is removed.
     with tempfile.TemporaryDirectory(ignore_cleanup_errors=True) as temp:
         server = subprocess.Popen([sys.executable, "-u", "-m", "http.server", "0", "--bind", "127.0.0.1",
-                                   "--directory", release], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                   "--directory", folder], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
                                   text=True)
         port = int(re.search(r"port (\d+)", server.stdout.readline()).group(1))
         browser = DevTools(os.path.join(temp, "profile"))
@@ -120,8 +117,11 @@ def main():
                                            page=False)["sessionId"]
             browser.send("Emulation.setDeviceMetricsOverride",
                          {"width": 1920, "height": 1080, "deviceScaleFactor": 1, "mobile": False})
-            browser.send("Page.navigate", {"url": f"http://127.0.0.1:{port}/index.html?autoplay&start={beat}"})
+            browser.send("Page.navigate", {"url": f"http://127.0.0.1:{port}/{page}"})
+            deadline = time.monotonic() + 300
             while browser.evaluate("document.body ? document.body.dataset.state : ''") != "running":
+                if time.monotonic() > deadline:
+                    raise RuntimeError(f"{page} did not start within 300 s")
                 time.sleep(0.2)
             browser.evaluate("new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)))", True)
             cpu_before = tree_cpu_seconds(browser.process.pid)
@@ -135,8 +135,31 @@ def main():
             browser.process.wait()
             server.terminate()
             server.wait()
-        print(f"browser: {frames} frames in {seconds:.0f} s = {1000.0 * seconds / frames:.1f} ms a frame, "
-              f"Chromium's CPU {1000.0 * cpu / frames:.1f} ms a frame")
+    return frames, cpu
+
+
+def main():
+    if len(sys.argv) < 3:
+        print(__doc__)
+        return 2
+    release, native = sys.argv[1], sys.argv[2]
+    beat = sys.argv[3] if len(sys.argv) > 3 else "150"
+    seconds = float(sys.argv[4]) if len(sys.argv) > 4 else 20.0
+    source = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+    frames, cpu = measure_page(release, f"index.html?autoplay&start={beat}", seconds)
+    print(f"browser: {frames} frames in {seconds:.0f} s = {1000.0 * seconds / frames:.1f} ms a frame, "
+          f"Chromium's CPU {1000.0 * cpu / frames:.1f} ms a frame")
+
+    # The floor: the tape pass alone (tools/web/floor.html) with the release's shaders, in the
+    # same Chromium.
+    with tempfile.TemporaryDirectory() as floor:
+        for path in ("tools/web/floor.html", "data/default.vert", "data/vhs.frag"):
+            shutil.copy(os.path.join(source, path), floor)
+        floor_frames, floor_cpu = measure_page(floor, f"floor.html?beat={beat}", seconds)
+    print(f"floor (the tape pass alone): {floor_frames} frames in {seconds:.0f} s = "
+          f"{1000.0 * seconds / floor_frames:.1f} ms a frame, Chromium's CPU {1000.0 * floor_cpu / floor_frames:.1f} ms "
+          f"a frame; the browser release at {floor_frames / frames:.2f} times it")
 
     # The desktop build at the same beat, for the same time, on the same machine. Its frames are
     # counted by a small preloaded library around SDL_GL_SwapWindow, in a file read before and
