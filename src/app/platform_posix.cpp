@@ -139,25 +139,13 @@ void release_stderr(int held) {
     ::close(held);
 }
 
-void write_to_stderr_now(const std::string& text) {
-    const int real = real_stderr;
-    const int fd = real >= 0 ? real : STDERR_FILENO;
+namespace {
+// All of `text` onto descriptor `fd`, past the C++ streams; false with errno set when it could not.
+bool write_whole(int fd, const std::string& text) {
     const char* p = text.data();
     std::size_t left = text.size();
     while (left > 0) {
         const ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-}
-
-bool write_to_stdout_now(const std::string& text) {
-    const char* p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const ssize_t n = ::write(STDOUT_FILENO, p, left);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return false;
         p += n;
@@ -165,6 +153,14 @@ bool write_to_stdout_now(const std::string& text) {
     }
     return true;
 }
+}  // namespace
+
+void write_to_stderr_now(const std::string& text) {
+    const int real = real_stderr;
+    write_whole(real >= 0 ? real : STDERR_FILENO, text);
+}
+
+bool write_to_stdout_now(const std::string& text) { return write_whole(STDOUT_FILENO, text); }
 
 void end_process_now(int status) { ::_exit(status); }
 

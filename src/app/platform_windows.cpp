@@ -140,30 +140,27 @@ void release_stderr(int held) {
     ::_close(held);
 }
 
-void write_to_stderr_now(const std::string& text) {
-    const int real = real_stderr;
-    const int fd = real >= 0 ? real : stderr_fd;
+namespace {
+// All of `text` onto descriptor `fd`, past the C++ streams; false when it could not.
+bool write_whole(int fd, const std::string& text) {
     const char* p = text.data();
     std::size_t left = text.size();
     while (left > 0) {
         const int n = ::_write(fd, p, static_cast<unsigned>(left));
-        if (n <= 0) return;
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-}
-
-bool write_to_stdout_now(const std::string& text) {
-    const char* p = text.data();
-    std::size_t left = text.size();
-    while (left > 0) {
-        const int n = ::_write(1, p, static_cast<unsigned>(left));
         if (n <= 0) return false;
         p += n;
         left -= static_cast<std::size_t>(n);
     }
     return true;
 }
+}  // namespace
+
+void write_to_stderr_now(const std::string& text) {
+    const int real = real_stderr;
+    write_whole(real >= 0 ? real : stderr_fd, text);
+}
+
+bool write_to_stdout_now(const std::string& text) { return write_whole(1, text); }
 
 void end_process_now(int status) { ::_exit(status); }
 
