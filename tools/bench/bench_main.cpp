@@ -304,9 +304,10 @@ std::vector<Section> make_sections(int samples) {
         s.name = row.name;
         const bool whole = row.sample_beat == whole_window;
         s.first = first_frame_at(whole ? row.window.first - 1.0 : row.sample_beat, fps);
-        while (!in_row(s.first)) ++s.first;
+        const long end = end_frame(fps);
+        while (s.first < end && !in_row(s.first)) ++s.first;  // a row the sequence never reaches has none
         s.stop = s.first;
-        while (in_row(s.stop) && (whole || s.stop < s.first + samples)) ++s.stop;
+        while (s.stop < end && in_row(s.stop) && (whole || s.stop < s.first + samples)) ++s.stop;
         if (!sections.empty() && sections.back().stop > s.first) sections.back().stop = s.first;
         sections.push_back(s);
     }
