@@ -33,6 +33,7 @@
 #include "core/mp3_check.hpp"
 #include "core/report.hpp"
 #include "geometry/logo.hpp"
+#include "geometry/shown_texels.hpp"
 #include "post/frame_targets.hpp"
 #include "post/tape_pass.hpp"
 #include "scenes/tape_boot.hpp"
@@ -339,8 +340,11 @@ std::string load_logo_and_program(Assets& assets) {
     assets.logo_tex = loadImage("data/zunologo.png", reason, &logo_image);
     release_stderr(held);
     if (assets.logo_tex.texture == 0) return one_line(reason);  // it names the file
+    assets.logo_tex.shown = shown_texels(logo_image);
     assets.logo_ghost_tex = upload_texture(on_black(logo_image), "data/zunologo.png", reason);
     if (assets.logo_ghost_tex.texture == 0) return one_line(reason);
+    // Outside those texels the ghost is black, and it is drawn over the cleared black picture.
+    assets.logo_ghost_tex.shown = assets.logo_tex.shown;
     glBindTexture(GL_TEXTURE_2D, assets.logo_tex.texture);
     return build_tape_program(assets.pass);
 }

@@ -44,9 +44,17 @@ struct CoverageImage {
     std::vector<std::uint8_t> alpha;
 };
 
-// A GL texture name with the pixel size of its image.
+// A rectangle of an image's texels, [x0, x1) by [y0, y1), rows counted from the bottom.
+struct TexelRect {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool operator==(const TexelRect&) const = default;
+};
+
+// A GL texture name with the pixel size of its image, and the part of it that shows when drawn
+// (geometry/shown_texels.hpp): the whole image unless narrowed.
 struct TextureInfo {
     unsigned int texture = 0;
     int width = 0;
     int height = 0;
+    TexelRect shown;
 };

@@ -12,6 +12,7 @@
 #include "core/data_files.hpp"
 #include "core/gl.hpp"
 #include "core/png_data.hpp"
+#include "geometry/shown_texels.hpp"
 
 namespace {
 
@@ -128,6 +129,7 @@ TextureInfo upload_texture(const RgbaImage& rgba, const char* image, std::string
     }
     info.width = rgba.width;
     info.height = rgba.height;
+    info.shown = {0, 0, rgba.width, rgba.height};
     return info;
 }
 
@@ -145,19 +147,5 @@ void draw_logo_lines() {
 void draw_logo(const TextureInfo& logo) {
     // Fixed width of 2 units; the height follows the image's proportions.
     const double aspect = static_cast<double>(logo.width) / static_cast<double>(logo.height);
-    const double half_height = 1.0 / aspect;
-    glBindTexture(GL_TEXTURE_2D, logo.texture);
-    glBegin(GL_QUADS);
-    glColor3d(1.0, 1.0, 1.0);
-    glTexCoord2d(0.0, 0.0);
-    glVertex3d(-1.0, -half_height, 0.0);
-    glTexCoord2d(1.0, 0.0);
-    glVertex3d(1.0, -half_height, 0.0);
-    glTexCoord2d(1.0, 1.0);
-    glVertex3d(1.0, half_height, 0.0);
-    glTexCoord2d(0.0, 1.0);
-    glVertex3d(-1.0, half_height, 0.0);
-    glEnd();
-    // Untextured shapes drawn after the logo rely on texture 0.
-    glBindTexture(GL_TEXTURE_2D, 0);
+    draw_image_quad(logo, 1.0, 1.0 / aspect, QuadColour{});
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/gl.hpp"
+#include "scenes/opaque.hpp"
 #include "scenes/scene_frame.hpp"
 
 void draw_amiga_bol() {
@@ -50,6 +51,6 @@ void draw_ball(const SceneFrame& frame) {
     glScaled(0.5, 0.5, 0.5);
     glRotated(16.0, 1.0, 0.0, 1.0);
     glRotated(beat.current_beat * 32.0, 0.0, 1.0, 0.0);
-    draw_amiga_bol();
+    draw_opaque(draw_amiga_bol);
     glPopMatrix();
 }

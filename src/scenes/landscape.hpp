@@ -9,6 +9,8 @@ void advance_floor(double& field_scroll);
 // The logo as the landscape holds it above the horizon: the outline, 16 wide in the pulse colour
 // (green channel = flash_beat), and the image over it.
 void draw_landscape_logo(double flash_beat, const TextureInfo& logo);
+void draw_landscape_logo_outline(double flash_beat);
+void draw_landscape_logo_image(const TextureInfo& logo);
 
 // What the scrollers stand in front of: the floor in the pulse colour, the sky with the horizon
 // line, the rear mountains.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/gl.hpp"
+#include "geometry/shown_texels.hpp"
 #include "scenes/scene_frame.hpp"
 
 namespace {
@@ -22,21 +23,8 @@ void draw_logo_ghost(const TextureInfo& ghost, double level) {
     // 0.6 of the 7.36-unit width at depth 5; the height follows the image.
     const double half_width = 0.6 * 3.6819;
     const double half_height = half_width * static_cast<double>(ghost.height) / static_cast<double>(ghost.width);
-    glBindTexture(GL_TEXTURE_2D, ghost.texture);
-    glBegin(GL_QUADS);
     // A little cooler than white: an old recording's faded colour.
-    glColor3d(0.9 * level, 0.9 * level, level);
-    glTexCoord2d(0.0, 0.0);
-    glVertex3d(-half_width, -half_height, 0.0);
-    glTexCoord2d(1.0, 0.0);
-    glVertex3d(half_width, -half_height, 0.0);
-    glTexCoord2d(1.0, 1.0);
-    glVertex3d(half_width, half_height, 0.0);
-    glTexCoord2d(0.0, 1.0);
-    glVertex3d(-half_width, half_height, 0.0);
-    glEnd();
-    // Untextured shapes drawn after it rely on texture 0.
-    glBindTexture(GL_TEXTURE_2D, 0);
+    draw_image_quad(ghost, half_width, half_height, QuadColour{0.9 * level, 0.9 * level, level});
 }
 
 void draw_tape_ghost(const SceneFrame& frame) {

@@ -1,7 +1,8 @@
 #pragma once
 // Before the logo's outline rises into view, the tape shows what an earlier recording left on it:
 // a faint ghost of the logo over the black, fading in as the cards go and out as the outline
-// comes up. Drawn opaque from the logo's copy over black (on_black), so it needs no blending.
+// comes up. Drawn opaque from the logo's copy over black (on_black), so it needs no blending; no
+// row draws under it, so its black margins need not be drawn (draw_image_quad).
 #include "core/types.hpp"
 
 // How bright the ghost is at raw beat `beat`: 0 at the row's first edge (25.5), up to 0.34 by

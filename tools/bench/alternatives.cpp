@@ -13,6 +13,7 @@
 #include "post/tape_pass.hpp"
 #include "probe.hpp"
 #include "scenes/landscape.hpp"
+#include "scenes/opaque.hpp"
 #include "stats.hpp"
 #include "text/scroller.hpp"
 #include "text/text_image.hpp"
@@ -156,16 +157,21 @@ void draw_track_imaged_each_frame(const ScrollerTrack& track, TTF_Font* face) {
 
 // ---- The landscape's opaque shapes --------------------------------------------------------------
 
-// The landscape's shapes around the scrollers, drawn by the scene's own functions; with `opaque`
-// blending is off for them (their colours all have alpha 1, so blending gives back the source colour).
+// The landscape's shapes around the scrollers, drawn by the scene's own functions: with `opaque`
+// as the scene draws them (draw_opaque), else blended as the lasting switch has it (their colours
+// all have alpha 1, so blending gives back the source colour).
 void draw_landscape_shapes(const BeatState& beat, double field_scroll, bool opaque) {
-    const GLboolean blend = glIsEnabled(GL_BLEND);
-    if (opaque) glDisable(GL_BLEND);
-    draw_landscape_backdrop(beat, field_scroll);
-    glPushMatrix();
-    draw_mountains_front();
-    glPopMatrix();
-    if (blend) glEnable(GL_BLEND);
+    auto shapes = [&] {
+        draw_landscape_backdrop(beat, field_scroll);
+        glPushMatrix();
+        draw_mountains_front();
+        glPopMatrix();
+        draw_landscape_logo_outline(beat.flash_beat);
+    };
+    if (opaque)
+        draw_opaque(shapes);
+    else
+        shapes();
 }
 
 bool same_frame(const RgbaImage& a, const RgbaImage& b) { return a.pixels == b.pixels; }
@@ -236,11 +242,11 @@ void measure_alternatives(LoopState& state, const Assets& assets, int samples, i
             }
         }
 
-        // The opaque shapes of the landscape, blended (as drawn) and not.
+        // The opaque shapes of the landscape, as drawn (blending off) and blended.
         for (int v = 0; v < 2; ++v) {
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             shapes_ms[v].start();
-            draw_landscape_shapes(beat, state.field_scroll, v == 1);
+            draw_landscape_shapes(beat, state.field_scroll, v == 0);
             shapes_ms[v].stop();
             if (k == 0) {
                 (v == 0 ? reference : candidate) = read_back_buffer();
@@ -255,6 +261,6 @@ void measure_alternatives(LoopState& state, const Assets& assets, int samples, i
                v == 0 ? nullptr : variants[v].plain_shader ? "different_by_intent" : verdict(pass_same[v]));
     report("scrollers.as_is", track_ms[0], nullptr);
     report("scrollers.imaged_each_frame", track_ms[1], verdict(track_same));
-    report("shapes.blended", shapes_ms[0], nullptr);
-    report("shapes.opaque", shapes_ms[1], verdict(shapes_same));
+    report("shapes.as_is", shapes_ms[0], nullptr);
+    report("shapes.blended", shapes_ms[1], verdict(shapes_same));
 }
