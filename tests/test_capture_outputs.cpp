@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include "app/fast_forward.hpp"
+#include "geometry/logo.hpp"
 #include "support/files.hpp"
 
 #include "encoder.hpp"
@@ -329,6 +330,50 @@ TEST(PartyPreset, WritesWhatPartyVideoRulesAsk) {
     }
     EXPECT_TRUE(video) << streams;
     EXPECT_TRUE(audio) << streams;
+}
+
+// The video shows the picture the frames show: the right way up, in its colours, at an odd size
+// cut to an even one. One frame of the landscape (sky above, floor below), written both as a PNG
+// and as the MP4's only frame at --shrink 5 (384 x 216) and --shrink 9 (213 x 120, cut to 212).
+TEST(VideoPicture, IsThePictureOfTheFramesTheRightWayUp) {
+    for (const int shrink : {5, 9}) {
+        SCOPED_TRACE("--shrink " + std::to_string(shrink));
+        const fs::path dir = make_temp_dir("zuno-capture-outputs");
+        const std::string mp4 = (dir / "one.mp4").string();
+        const std::string range = " --from 300 --to 300.02 --shrink " + std::to_string(shrink) + " --quiet";
+        int status = -1;
+        const std::string run = std::string("cd '" ZUNO_SOURCE_DIR "' && SDL_VIDEODRIVER=offscreen '") + ZUNO_CAPTURE + "'";
+        std::string said = run_and_read(run + " --mp4 '" + mp4 + "'" + range + " 2>&1", status);
+        ASSERT_EQ(status, 0) << said;
+        said = run_and_read(run + " --frames '" + dir.string() + "'" + range + " 2>&1", status);
+        ASSERT_EQ(status, 0) << said;
+        fs::path png;
+        for (const auto& entry : fs::directory_iterator(dir))
+            if (entry.path().extension() == ".png") png = entry.path();
+        RgbaImage frame;
+        std::string error;
+        ASSERT_TRUE(load_rgba_image(png.c_str(), frame, error)) << png << ": " << error;
+        const std::string video = run_and_read("ffmpeg -v error -i '" + mp4 + "' -frames:v 1 -f rawvideo -pix_fmt rgba pipe:1", status);
+        fs::remove_all(dir);
+        ASSERT_EQ(status, 0);
+        const int width = frame.width & ~1, height = frame.height & ~1;
+        ASSERT_EQ(video.size(), static_cast<std::size_t>(width) * height * 4) << "the video's frame is " << width << "x" << height;
+        // Mean difference per channel against the frame, and against the frame turned upside down.
+        double same = 0.0, turned = 0.0;
+        for (int y = 0; y < height; ++y)      // the video's rows, top first
+            for (int x = 0; x < width; ++x)
+                for (int c = 0; c < 3; ++c) {
+                    const int v = static_cast<unsigned char>(video[(static_cast<std::size_t>(y) * width + x) * 4 + c]);
+                    auto at = [&](int row) { return frame.pixels[(static_cast<std::size_t>(row) * frame.width + x) * 4 + c]; };
+                    same += std::abs(v - at(frame.height - 1 - y));
+                    turned += std::abs(v - at(y));
+                }
+        same /= 3.0 * width * height;
+        turned /= 3.0 * width * height;
+        // About 1.5 for the encoding's loss; turned over, or in other colours, it is several times more.
+        EXPECT_LT(same, 3.0) << "against the frame turned over: " << turned;
+        EXPECT_GT(turned, 2.0 * same);
+    }
 }
 
 // Started in a working directory that has since been deleted (a shell left in a removed folder),
