@@ -13,6 +13,7 @@ same beat for the same time, with SDL_AUDIODRIVER=dummy, counting its buffer swa
 compiled here and preloaded) and its CPU time. Prints one line per build, each in milliseconds a
 frame of wall time and of CPU. Not a test: a measurement, to be read.
 """
+import contextlib
 import json
 import os
 import re
@@ -101,9 +102,10 @@ class DevTools:
         return result["result"].get("value")
 
 
-def measure_page(folder, page, seconds):
-    """Serves `folder`, opens `page` in headless Chromium and, once the page says it runs, counts
-    the display frames its loop runs in `seconds`. Returns the frames and Chromium's CPU seconds."""
+@contextlib.contextmanager
+def page_running(folder, page, before_page=None):
+    """Serves `folder`, opens `page` in headless Chromium, with the script `before_page` run in it
+    ahead of the page's own, and yields the browser once the page says it runs."""
     # Chromium's helper processes may still be writing into the profile as it is removed.
     with tempfile.TemporaryDirectory(ignore_cleanup_errors=True) as temp:
         server = subprocess.Popen([sys.executable, "-u", "-m", "http.server", "0", "--bind", "127.0.0.1",
@@ -117,24 +119,34 @@ def measure_page(folder, page, seconds):
                                            page=False)["sessionId"]
             browser.send("Emulation.setDeviceMetricsOverride",
                          {"width": 1920, "height": 1080, "deviceScaleFactor": 1, "mobile": False})
+            if before_page:
+                browser.send("Page.enable")
+                browser.send("Page.addScriptToEvaluateOnNewDocument", {"source": before_page})
             browser.send("Page.navigate", {"url": f"http://127.0.0.1:{port}/{page}"})
             deadline = time.monotonic() + 300
             while browser.evaluate("document.body ? document.body.dataset.state : ''") != "running":
                 if time.monotonic() > deadline:
                     raise RuntimeError(f"{page} did not start within 300 s")
                 time.sleep(0.2)
-            browser.evaluate("new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)))", True)
-            cpu_before = tree_cpu_seconds(browser.process.pid)
-            frames = browser.evaluate(
-                "new Promise((done) => { let n = 0; const end = performance.now() + %d;"
-                " const count = () => { n += 1; if (performance.now() < end) requestAnimationFrame(count); else done(n); };"
-                " requestAnimationFrame(count); })" % int(seconds * 1000), True)
-            cpu = tree_cpu_seconds(browser.process.pid) - cpu_before
+            yield browser
         finally:
             browser.process.terminate()
             browser.process.wait()
             server.terminate()
             server.wait()
+
+
+def measure_page(folder, page, seconds):
+    """Serves `folder`, opens `page` in headless Chromium and, once the page says it runs, counts
+    the display frames its loop runs in `seconds`. Returns the frames and Chromium's CPU seconds."""
+    with page_running(folder, page) as browser:
+        browser.evaluate("new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)))", True)
+        cpu_before = tree_cpu_seconds(browser.process.pid)
+        frames = browser.evaluate(
+            "new Promise((done) => { let n = 0; const end = performance.now() + %d;"
+            " const count = () => { n += 1; if (performance.now() < end) requestAnimationFrame(count); else done(n); };"
+            " requestAnimationFrame(count); })" % int(seconds * 1000), True)
+        cpu = tree_cpu_seconds(browser.process.pid) - cpu_before
     return frames, cpu
 
 
