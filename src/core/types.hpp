@@ -51,7 +51,7 @@ struct TexelRect {
 };
 
 // A GL texture name with the pixel size of its image, and the part of it that shows when drawn
-// (geometry/shown_texels.hpp): the whole image unless narrowed.
+// (geometry/shown_texels.hpp): the whole image while it is empty, as it starts.
 struct TextureInfo {
     unsigned int texture = 0;
     int width = 0;

@@ -129,7 +129,6 @@ TextureInfo upload_texture(const RgbaImage& rgba, const char* image, std::string
     }
     info.width = rgba.width;
     info.height = rgba.height;
-    info.shown = {0, 0, rgba.width, rgba.height};
     return info;
 }
 

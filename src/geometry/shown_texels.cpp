@@ -47,7 +47,9 @@ bool project(double x, double y, const double* modelview, const double* projecti
 bool scissor_to_shown(const TextureInfo& texture, double half_width, double half_height) {
     const TexelRect& shown = texture.shown;
     if (texture.width <= 0 || texture.height <= 0) return false;
-    if (shown == TexelRect{0, 0, texture.width, texture.height}) return false;  // nothing to leave out
+    // Not narrowed, or nothing to leave out.
+    if (shown.x1 <= shown.x0 || shown.y1 <= shown.y0 || shown == TexelRect{0, 0, texture.width, texture.height})
+        return false;
     double modelview[16], projection[16];
     GLint viewport[4];
     glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
@@ -94,7 +96,6 @@ TexelRect shown_texels(const RgbaImage& image) {
 }
 
 void draw_image_quad(const TextureInfo& texture, double half_width, double half_height, QuadColour colour) {
-    if (texture.shown.x1 <= texture.shown.x0 || texture.shown.y1 <= texture.shown.y0) return;
     const bool scissored = scissor_to_shown(texture, half_width, half_height);
     glBindTexture(GL_TEXTURE_2D, texture.texture);
     glBegin(GL_QUADS);

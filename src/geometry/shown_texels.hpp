@@ -8,7 +8,8 @@
 
 // The bounding rectangle of the texels with alpha above 0, widened by two texels on every side
 // for the linear filter's reach; an axis where that reaches the image's edge spans the whole
-// axis, since the filter wraps round to the other side there. Empty when nothing shows.
+// axis, since the filter wraps round to the other side there. Empty when nothing shows (the image
+// is then drawn whole, every fragment of it see-through).
 TexelRect shown_texels(const RgbaImage& image);
 
 // The colour an image's texels are multiplied by. It is given inside the quad's glBegin, as a
@@ -20,7 +21,7 @@ struct QuadColour {
 
 // Draws `texture` on the quad from (-half_width, -half_height) to (half_width, half_height) at
 // z = 0, texture coordinates 0 to 1, in `colour`, leaving texture 0 bound. Where the
-// texture's shown texels are less than the whole image, the fragments are limited by the scissor
+// texture's shown texels are named and less than the whole image, the fragments are limited by the scissor
 // test to the window pixels those texels reach through the current matrices and viewport, with
 // a pixel's margin: the pixels left out are the same either way, and the scissor does not change
 // how the GL shades the rest.
