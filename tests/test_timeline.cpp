@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/gl.hpp"
+#include "geometry/window_box.hpp"
 #include "scenes/timeline.hpp"
 #include "support/feedback.hpp"
 #include "support/harness.hpp"
@@ -107,7 +108,8 @@ TEST(Timeline, ProgressRunsFromTheRowsFirstEdge) {
 }
 
 // What draw_scenes emits is each holding row's drawing, one after the other in the table's
-// order, and nothing else: where rows overlap, the later one draws over the earlier.
+// order, and nothing else: where rows overlap, the later one draws over the earlier. Under a row
+// that covers part of the picture, the rows before it are drawn once for each box around it.
 TEST(Timeline, FrameDrawsTheHoldingRowsInTheTablesOrder) {
     Harness& h = started_intro();
     ASSERT_EQ(h.error, "");
@@ -126,16 +128,31 @@ TEST(Timeline, FrameDrawsTheHoldingRowsInTheTablesOrder) {
         LoopState state = state_at(c.beat);
         state.flash_screen = 0.6;
         const auto whole = capture_feedback([&] { draw_scenes(state, h.assets); });
-        std::vector<FeedbackPrimitive> row_by_row;
+        // Each row's drawing; the rows under a row that covers part of the picture once for each
+        // box around that part.
+        std::vector<std::vector<FeedbackPrimitive>> parts;
+        std::size_t under = 0, times = 1;
+        bool covered = false;
         int rows_holding = 0;
         for (const TimelineRow& row : timeline_rows()) {
             bool drew = false;
-            const auto part = capture_feedback([&] { drew = draw_row(row, state, h.assets); });
-            EXPECT_EQ(drew, !part.empty()) << row.name;
+            parts.push_back(capture_feedback([&] { drew = draw_row(row, state, h.assets); }));
+            EXPECT_EQ(drew, !parts.back().empty()) << row.name;
             if (drew) ++rows_holding;
-            row_by_row.insert(row_by_row.end(), part.begin(), part.end());
+            if (!drew || row.covers.empty()) continue;
+            if (const auto around = pixels_around(row.covers)) {
+                covered = true;
+                under = parts.size() - 1;
+                times = std::max<std::size_t>(around->size(), 1);
+            }
         }
         EXPECT_EQ(rows_holding, c.rows);
+        EXPECT_EQ(covered, c.beat >= 355.0) << "the blue screen covers the rows under it";
+        std::vector<FeedbackPrimitive> row_by_row;
+        for (std::size_t time = 0; covered && time < times; ++time)
+            for (std::size_t k = 0; k < under; ++k) row_by_row.insert(row_by_row.end(), parts[k].begin(), parts[k].end());
+        for (std::size_t k = covered ? under : 0; k < parts.size(); ++k)
+            row_by_row.insert(row_by_row.end(), parts[k].begin(), parts[k].end());
         ASSERT_EQ(whole.size(), row_by_row.size());
         for (std::size_t i = 0; i < whole.size(); ++i) {
             ASSERT_EQ(whole[i].kind, row_by_row[i].kind) << "primitive " << i;

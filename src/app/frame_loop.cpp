@@ -1,8 +1,12 @@
 #include "app/frame_loop.hpp"
 
+#include <optional>
 #include <ostream>
+#include <utility>
+#include <vector>
 
 #include "core/gl.hpp"
+#include "geometry/window_box.hpp"
 #include "post/frame_targets.hpp"
 #include "scenes/landscape.hpp"
 #include "scenes/logo_reveal.hpp"
@@ -96,7 +100,31 @@ bool draw_row(const TimelineRow& row, const LoopState& state, const Assets& asse
 
 void draw_scenes(const LoopState& state, const Assets& assets) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    for (const TimelineRow& row : timeline_rows()) draw_row(row, state, assets);
+    const std::span<const TimelineRow> rows = timeline_rows();
+    // The last drawn row that paints over part of the picture whatever lies under it: the rows
+    // before it are drawn only around that part, each part from the frame's starting switches.
+    std::size_t covering = 0;
+    std::optional<std::vector<PixelBox>> around;
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        if (rows[k].draw == nullptr || rows[k].covers.empty() || !in_window(rows[k].window, state.beat)) continue;
+        if (std::optional<std::vector<PixelBox>> parts = pixels_around(rows[k].covers)) {
+            covering = k;
+            around = std::move(parts);
+        }
+    }
+    if (around) {
+        // Where nothing shows around it, the rows under it still switch on what they switch on.
+        if (around->empty()) around->push_back(PixelBox{});
+        for (std::size_t part = 0; part < around->size(); ++part) {
+            const PixelBox& box = (*around)[part];
+            if (part > 0) apply_lasting_switches(state.switches_at_start);
+            glScissor(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+            glEnable(GL_SCISSOR_TEST);
+            for (std::size_t k = 0; k < covering; ++k) draw_row(rows[k], state, assets);
+        }
+        glDisable(GL_SCISSOR_TEST);
+    }
+    for (std::size_t k = around ? covering : 0; k < rows.size(); ++k) draw_row(rows[k], state, assets);
 }
 
 void draw_scene_picture(const LoopState& state, const Assets& assets, PixelSize window) {

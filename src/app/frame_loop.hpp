@@ -49,7 +49,9 @@ void apply_lasting_switches(const LastingSwitches& switches, bool others_off = t
 // whether it drew.
 bool draw_row(const TimelineRow& row, const LoopState& state, const Assets& assets);
 
-// Clears, then draws every drawn row of the timeline in its order (draw_row).
+// Clears, then draws every drawn row of the timeline in its order (draw_row). While a row that
+// covers part of the picture draws (TimelineRow::covers), the rows before it are drawn only around
+// that part, once for each box around it, each time from the frame's starting switches.
 void draw_scenes(const LoopState& state, const Assets& assets);
 
 // The event part of a frame alone. Returns true when the event ends the run.

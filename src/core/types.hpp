@@ -50,6 +50,13 @@ struct TexelRect {
     bool operator==(const TexelRect&) const = default;
 };
 
+// A rectangle at z = 0 of the scenes' model space (the frame's base transform), from (x0, y0) to
+// (x1, y1); empty unless x1 > x0 and y1 > y0.
+struct ModelRect {
+    double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
+    bool empty() const { return !(x1 > x0 && y1 > y0); }
+};
+
 // A GL texture name with the pixel size of its image, and the part of it that shows when drawn
 // (geometry/shown_texels.hpp): the whole image while it is empty, as it starts.
 struct TextureInfo {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/gl.hpp"
+#include "geometry/window_box.hpp"
 
 namespace {
 
@@ -19,59 +20,29 @@ void widen(int& first, int& last, int size) {
     }
 }
 
-struct WindowBox {
-    double x0 = 1e300, y0 = 1e300, x1 = -1e300, y1 = -1e300;
-};
-
-// The window position of an object-space point through the current matrices and viewport; false
-// when it lies on or behind the eye, where the projection does not keep its box.
-bool project(double x, double y, const double* modelview, const double* projection, const GLint* viewport,
-             WindowBox& box) {
-    double eye[4], clip[4];
-    for (int r = 0; r < 4; ++r) eye[r] = modelview[r] * x + modelview[4 + r] * y + modelview[12 + r];
-    for (int r = 0; r < 4; ++r)
-        clip[r] = projection[r] * eye[0] + projection[4 + r] * eye[1] + projection[8 + r] * eye[2] +
-                  projection[12 + r] * eye[3];
-    if (!(clip[3] > 0.0)) return false;
-    const double wx = viewport[0] + (clip[0] / clip[3] + 1.0) * 0.5 * viewport[2];
-    const double wy = viewport[1] + (clip[1] / clip[3] + 1.0) * 0.5 * viewport[3];
-    box.x0 = std::min(box.x0, wx);
-    box.x1 = std::max(box.x1, wx);
-    box.y0 = std::min(box.y0, wy);
-    box.y1 = std::max(box.y1, wy);
-    return true;
-}
-
-// Limits the scissor to the pixels whose centres fall inside the shown part of the quad, with a
-// pixel's margin; false (and the scissor left off) when that cannot be worked out.
-bool scissor_to_shown(const TextureInfo& texture, double half_width, double half_height) {
+// Narrows the scissor to the pixels whose centres fall inside the shown part of the quad, with a
+// pixel's margin, within the scissor already set; false (and the scissor left as it was) when
+// that cannot be worked out.
+bool scissor_to_shown(const TextureInfo& texture, double half_width, double half_height, const ScissorState& before) {
     const TexelRect& shown = texture.shown;
     if (texture.width <= 0 || texture.height <= 0) return false;
     // Not narrowed, or nothing to leave out.
     if (shown.x1 <= shown.x0 || shown.y1 <= shown.y0 || shown == TexelRect{0, 0, texture.width, texture.height})
         return false;
-    double modelview[16], projection[16];
-    GLint viewport[4];
-    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
-    glGetDoublev(GL_PROJECTION_MATRIX, projection);
-    glGetIntegerv(GL_VIEWPORT, viewport);
     const double u0 = static_cast<double>(shown.x0) / texture.width, u1 = static_cast<double>(shown.x1) / texture.width;
     const double v0 = static_cast<double>(shown.y0) / texture.height, v1 = static_cast<double>(shown.y1) / texture.height;
-    const double x0 = -half_width + 2.0 * half_width * u0, x1 = -half_width + 2.0 * half_width * u1;
-    const double y0 = -half_height + 2.0 * half_height * v0, y1 = -half_height + 2.0 * half_height * v1;
     WindowBox box;
-    for (const auto& [x, y] : {std::pair{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}})
-        if (!project(x, y, modelview, projection, viewport, box)) return false;
+    bool upright = false;
+    if (!project_rectangle(-half_width + 2.0 * half_width * u0, -half_height + 2.0 * half_height * v0,
+                           -half_width + 2.0 * half_width * u1, -half_height + 2.0 * half_height * v1, box, upright))
+        return false;
     // Pixel i is drawn when its centre, i + 0.5, is inside; one more pixel for rounding.
     const double left = std::floor(box.x0 - 0.5) - 1.0, right = std::ceil(box.x1 + 0.5) + 1.0;
     const double bottom = std::floor(box.y0 - 0.5) - 1.0, top = std::ceil(box.y1 + 0.5) + 1.0;
-    const double vx0 = viewport[0], vy0 = viewport[1];
-    const double vx1 = vx0 + viewport[2], vy1 = vy0 + viewport[3];
-    const double sx0 = std::clamp(left, vx0, vx1), sx1 = std::clamp(right, vx0, vx1);
-    const double sy0 = std::clamp(bottom, vy0, vy1), sy1 = std::clamp(top, vy0, vy1);
-    glScissor(static_cast<GLint>(sx0), static_cast<GLint>(sy0), static_cast<GLsizei>(sx1 - sx0),
-              static_cast<GLsizei>(sy1 - sy0));
-    glEnable(GL_SCISSOR_TEST);
+    const WindowBox view = viewport_box();
+    scissor_to(static_cast<int>(std::clamp(left, view.x0, view.x1)), static_cast<int>(std::clamp(bottom, view.y0, view.y1)),
+               static_cast<int>(std::clamp(right, view.x0, view.x1)), static_cast<int>(std::clamp(top, view.y0, view.y1)),
+               before);
     return true;
 }
 
@@ -96,7 +67,8 @@ TexelRect shown_texels(const RgbaImage& image) {
 }
 
 void draw_image_quad(const TextureInfo& texture, double half_width, double half_height, QuadColour colour) {
-    const bool scissored = scissor_to_shown(texture, half_width, half_height);
+    const ScissorState before = current_scissor();
+    const bool scissored = scissor_to_shown(texture, half_width, half_height, before);
     glBindTexture(GL_TEXTURE_2D, texture.texture);
     glBegin(GL_QUADS);
     glColor3d(colour.red, colour.green, colour.blue);
@@ -109,8 +81,8 @@ void draw_image_quad(const TextureInfo& texture, double half_width, double half_
     glTexCoord2d(0.0, 1.0);
     glVertex3d(-half_width, half_height, 0.0);
     glEnd();
-    // Untextured shapes drawn after the image rely on texture 0, and the clears and blits after
-    // it on the scissor test being off.
+    // Untextured shapes drawn after the image rely on texture 0, and what comes after it on the
+    // scissor as it was.
     glBindTexture(GL_TEXTURE_2D, 0);
-    if (scissored) glDisable(GL_SCISSOR_TEST);
+    if (scissored) restore_scissor(before);
 }

@@ -20,9 +20,9 @@ struct QuadColour {
 };
 
 // Draws `texture` on the quad from (-half_width, -half_height) to (half_width, half_height) at
-// z = 0, texture coordinates 0 to 1, in `colour`, leaving texture 0 bound. Where the
-// texture's shown texels are named and less than the whole image, the fragments are limited by the scissor
-// test to the window pixels those texels reach through the current matrices and viewport, with
-// a pixel's margin: the pixels left out are the same either way, and the scissor does not change
-// how the GL shades the rest.
+// z = 0, texture coordinates 0 to 1, in `colour`, leaving texture 0 bound and the scissor as it
+// was. Where the texture's shown texels are named and less than the whole image, the fragments
+// are limited by the scissor test to the window pixels those texels reach through the current
+// matrices and viewport, with a pixel's margin, within any scissor already set: the pixels left
+// out are the same either way, and the scissor does not change how the GL shades the rest.
 void draw_image_quad(const TextureInfo& texture, double half_width, double half_height, QuadColour colour);

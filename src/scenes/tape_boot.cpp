@@ -8,12 +8,13 @@
 #include "text/text_image.hpp"
 
 void draw_fake_vhs(double posx, double posy, double posz, const RgbaImage& text) {
+    const ModelRect& quad = tape_screen_quad;
     glColor3d(0.0, 0.0, 0.88);
     glBegin(GL_QUADS);
-    glVertex3d(-3.68, -2.0, 0.0);
-    glVertex3d(3.68, -2.0, 0.0);
-    glVertex3d(3.68, 2.0, 0.0);
-    glVertex3d(-3.68, 2.0, 0.0);
+    glVertex3d(quad.x0, quad.y0, 0.0);
+    glVertex3d(quad.x1, quad.y0, 0.0);
+    glVertex3d(quad.x1, quad.y1, 0.0);
+    glVertex3d(quad.x0, quad.y1, 0.0);
     glEnd();
     draw_rgba_image(text, posx, posy, posz);
 }

@@ -16,6 +16,10 @@ std::string tape_status_line(long rounded);
 // Returns an empty string, or the reason it could not.
 std::string image_tape_texts(TTF_Font* face, TextImages& out);
 
+// The tape screen: an opaque blue quad, drawn without turning or moving (it covers all of the
+// picture but a band along its top and bottom).
+inline constexpr ModelRect tape_screen_quad{-3.68, -2.0, 3.68, 2.0};
+
 // The tape screen quad, then the imaged text at the raster position.
 void draw_fake_vhs(double posx, double posy, double posz, const RgbaImage& text);
 // The imaged text alone at the raster position.

@@ -28,7 +28,7 @@ constexpr TimelineRow timeline[] = {
     {Cue::ball, "ball", {BeatScale::raw, 217.0, 280.0, false}, draw_ball, {}, 240.0,
      "checkered ball bouncing across"},
     {Cue::tape_stop, "tape_stop", {BeatScale::raw, 355.0, beyond_the_end}, draw_tape_stop, {}, 355.5,
-     "the deck's blue screen over everything: \"STOP\", then \"EJECT\""},
+     "the deck's blue screen over everything: \"STOP\", then \"EJECT\"", tape_screen_quad},
     {Cue::scroller_advance, "scroller_advance", {BeatScale::rounded, 58, beyond_the_end}, nullptr, {}, 0,
      "scroller offsets advance 5 pixels per frame"},
     {Cue::pulse, "pulse", {BeatScale::raw, 88.0, 217.0}, nullptr, {}, 0,

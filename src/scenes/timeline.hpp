@@ -43,6 +43,9 @@ struct TimelineRow {
     LastingSwitches switches_on;  // what the row switches on for the rest of the run
     double sample_beat;  // where zuno-bench's section of a drawn row starts, or whole_window
     const char* what;
+    // What the row paints over in opaque colours, whatever lies under it: while the row draws,
+    // the rows before it are drawn only around that (draw_scenes). Empty for most rows.
+    ModelRect covers = {};
 };
 
 // Scenes first, in drawing order; then the rules that change values rather than draw.
