@@ -1,4 +1,5 @@
 #include "app/run_loop.hpp"
+#include "app/sound_output.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -118,11 +119,13 @@ std::optional<int> run_loop_once(AppContext& app, LoopState& state, Assets& asse
         shut_down(app, assets);
         return 0;
     case FrameOutcome::running:
-        // The picture kept with the music (after a stop and continue, say); S's jumps are kept.
+        // The picture kept with the music as heard (after a stop and continue, say); S's jumps
+        // are kept.
         run.sync.skipped_ms += clock_before - state.ts_start;
         if (app.music != nullptr && Mix_PlayingMusic() != 0)
-            state.ts_start += music_clock_correction(run.sync, static_cast<double>(SDL_GetTicks()),
-                                                     Mix_GetMusicPosition(app.music), state.ts_start);
+            state.ts_start += music_clock_correction(
+                run.sync, static_cast<double>(SDL_GetTicks()),
+                Mix_GetMusicPosition(app.music) - sound_output_lag_ms() / 1000.0, state.ts_start);
         SDL_GL_SwapWindow(app.window);
         watchdog_frame_finished();
         if (state.mus_beat_sync.size() != run.taps) {

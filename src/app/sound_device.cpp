@@ -5,13 +5,14 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
+#include "app/sound_output.hpp"
 #include "app/startup_guard.hpp"
 #include "core/report.hpp"
 
 namespace {
 
 bool open_mixer() {
-    return Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, MIX_DEFAULT_CHANNELS, 2048) == 0;
+    return Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, MIX_DEFAULT_CHANNELS, sound_block_frames()) == 0;
 }
 
 // The audio subsystem and the mixer on the sound device. The picture does not depend on it: when
@@ -20,7 +21,10 @@ bool open_mixer() {
 // the reason is kept in `missing`. Returns a failure only when not even that opens.
 std::string open_sound_device(std::string& missing) {
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
-        if (open_mixer()) return {};
+        if (open_mixer()) {
+            follow_sound_output();
+            return {};
+        }
         missing = Mix_GetError();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     } else {

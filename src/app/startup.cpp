@@ -25,6 +25,7 @@
 #include "app/platform.hpp"
 #include "app/run_limits.hpp"
 #include "app/sound_device.hpp"
+#include "app/sound_output.hpp"
 #include "app/startup_guard.hpp"
 #include "app/window_system.hpp"
 #include "core/data_files.hpp"
@@ -369,6 +370,8 @@ std::string start_clock(AppContext& app, LoopState& state, Assets& assets, const
         // sound device the music is loaded and checked, but kept silent.
         state.ts_start = static_cast<double>(SDL_GetTicks()) - bpm_sync * 60000.0 / bpm;
         if (app.sound_device && Mix_PlayMusic(app.music, 1) != 0) return failure(bgm, Mix_GetError());
+        // Where the output is heard late (the browser's), the picture starts as late.
+        if (app.sound_device) state.ts_start += sound_output_lag_ms();
         // Every text, imaged once; after the music starts, so that it adds nothing to the
         // picture's lead.
         if (std::string error = image_texts(assets); !error.empty()) return error;
@@ -380,7 +383,10 @@ std::string start_clock(AppContext& app, LoopState& state, Assets& assets, const
         if (std::string error = image_texts(assets); !error.empty()) return error;
         step_to_beat(state, assets, start_beat);
         if (quit_requested()) return {};
-        const double position = std::max(0.0, start_beat) * 60.0 / bpm;
+        // Where the output is heard late (the browser's), the music starts as much further on,
+        // so that the picture starts at b all the same.
+        const double heard_late_s = app.sound_device ? sound_output_lag_ms() / 1000.0 : 0.0;
+        const double position = std::max(0.0, start_beat) * 60.0 / bpm + heard_late_s;
         if (app.sound_device && Mix_FadeInMusicPos(app.music, 1, 0, position) != 0) return failure(bgm, Mix_GetError());
         state.ts_start = static_cast<double>(SDL_GetTicks()) - (start_beat + bpm_sync) * 60000.0 / bpm;
     }

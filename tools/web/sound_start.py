@@ -31,13 +31,15 @@ RECORDER = r"""
   // The page's audio context is made here, before its script runs, with the recorder's module
   // loaded into it while the page loads: the page's start-up holds the main thread, and a module
   // loaded only when the page asks for a context would start recording late.
+  // Each block comes with the context time it was rendered at.
   const code = "class Tap extends AudioWorkletProcessor {" +
-    " process(inputs) { const i = inputs[0]; if (i && i[0]) this.port.postMessage(i[0].slice(0)); return true; } }" +
+    " process(inputs) { const i = inputs[0]; if (i && i[0]) this.port.postMessage({t: currentTime, d: i[0].slice(0)});" +
+    " return true; } }" +
     " registerProcessor('tap', Tap);";
   const url = URL.createObjectURL(new Blob([code], {type: "application/javascript"}));
   const Real = window.AudioContext;
   const context = new Real();
-  window.__heard = {blocks: [], rate: context.sampleRate, ready: false};
+  window.__heard = {context: context, blocks: [], first: null, rate: context.sampleRate, ready: false, frames: [], uploads: []};
   context.audioWorklet.addModule(url).then(() => { window.__heard.ready = true; });
   // The page's own probe of the autoplay policy closes the context it made: this one stays open.
   context.close = () => Promise.resolve();
@@ -48,7 +50,10 @@ RECORDER = r"""
     if (target instanceof AudioDestinationNode && !this.__tapped && window.__heard.ready) {
       this.__tapped = true;
       const tap = new AudioWorkletNode(context, "tap", {numberOfInputs: 1, numberOfOutputs: 1});
-      tap.port.onmessage = (event) => window.__heard.blocks.push(event.data);
+      tap.port.onmessage = (event) => {
+        if (window.__heard.first === null) window.__heard.first = event.data.t;
+        window.__heard.blocks.push(event.data.d);
+      };
       const mute = context.createGain();
       mute.gain.value = 0;
       connect.call(this, tap);
@@ -57,6 +62,24 @@ RECORDER = r"""
     }
     return result;
   };
+  // The picture's clock, seen from outside: when each display frame starts (the program reads its
+  // clock there), and the widths of the images it hands the GL in each (the tape screen's status
+  // line and legend change width where the rounded beat changes them).
+  const raf = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (callback) => raf((stamp) => {
+    window.__heard.frames.push(performance.now());
+    callback(stamp);
+  });
+  const watch = (name, width) => {
+    const real = WebGL2RenderingContext.prototype[name];
+    WebGL2RenderingContext.prototype[name] = function (...args) {
+      if (args.length >= 9 && window.__heard.frames.length > 0)
+        window.__heard.uploads.push([window.__heard.frames.length - 1, args[width]]);
+      return real.apply(this, args);
+    };
+  };
+  watch("texImage2D", 3);
+  watch("texSubImage2D", 4);
 })();
 """
 
@@ -71,7 +94,11 @@ TAKE = r"""
   const bytes = new Uint8Array(all.buffer);
   let text = "";
   for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
-  return JSON.stringify({rate: window.__heard.rate, data: btoa(text)});
+  // The output's clock against the page's: the context time heard at a performance.now() time.
+  const heard = window.__heard;
+  const stamp = heard.context.getOutputTimestamp();
+  return JSON.stringify({rate: heard.rate, data: btoa(text), first: heard.first, frames: heard.frames,
+                         uploads: heard.uploads, outContext: stamp.contextTime, outPerf: stamp.performanceTime});
 })()
 """
 
@@ -87,7 +114,7 @@ def record(folder, seconds):
             raise RuntimeError(f"nothing recorded: {state}")
         taken = json.loads(text)
     samples = numpy.frombuffer(base64.b64decode(taken["data"]), dtype=numpy.float32)
-    return samples, int(taken["rate"])
+    return samples, int(taken["rate"]), taken
 
 
 def decoded_track(path, rate):
@@ -111,6 +138,34 @@ def best_lag(window, reference, centre, reach):
     return lo + k, float(norm[k])
 
 
+# Where the rounded beat changes what the tape screen hands the GL: "LOAD" gives way to the
+# tracking line and "PLAY >" at rounded beat 1, the legend goes at 9 (raw beats 0.5 and 8.5).
+PICTURE_CHANGES = (0.5, 8.5)
+
+
+def picture_against_music(taken, music_zero_in_recording):
+    """How far the picture's raw beat 0 lies after the music time 0 that is heard, in ms, as a
+    range: the frames around each change of the tape screen bound where the picture's clock has
+    its beat 0, and the output's own time stamp places the recording on the page's clock."""
+    heard_ms = lambda context_time: taken["outPerf"] + (context_time - taken["outContext"]) * 1000.0
+    music_zero = heard_ms(taken["first"] + music_zero_in_recording)
+    frames = taken["frames"]
+    widths = {}
+    for frame, width in taken["uploads"]:
+        widths.setdefault(frame, set()).add(width)
+    drawn = sorted(widths)
+    changes = [k for k in range(1, len(drawn)) if widths[drawn[k]] != widths[drawn[k - 1]]]
+    if len(changes) < len(PICTURE_CHANGES):
+        return f"the picture's beat 0 not found ({len(changes)} changes of the tape screen seen)"
+    low, high = -1e12, 1e12
+    for beat, k in zip(PICTURE_CHANGES, changes):
+        at_ms = beat * 600.0
+        low = max(low, frames[drawn[k - 1]] - at_ms)
+        high = min(high, frames[drawn[k]] - at_ms)
+    return (f"the picture's beat 0 is {low - music_zero:+.0f} to {high - music_zero:+.0f} ms after the music's "
+            f"time 0 is heard (frames of {numpy.median(numpy.diff(frames[-60:])):.0f} ms)")
+
+
 def main():
     if len(sys.argv) < 2:
         print(__doc__)
@@ -120,7 +175,7 @@ def main():
     runs = int(sys.argv[3]) if len(sys.argv) > 3 else 1
     source = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     for run in range(runs):
-        heard, rate = record(release, seconds)
+        heard, rate, taken = record(release, seconds)
         if os.environ.get("ZUNO_SOUND_KEEP"):
             numpy.save(os.environ["ZUNO_SOUND_KEEP"], heard)
         track = decoded_track(os.path.join(source, "data", "sunrise.mp3"), rate)
@@ -148,6 +203,11 @@ def main():
                 bad.append((at, how))
         covered = len(bad) * hop / rate
         where = ", ".join(f"{(at - first) / rate:.2f} s" for at, _ in bad[:12])
+        # Where music time 0 lies in the recording, from a stretch 2 s in: the start itself is too
+        # quiet to place it exactly.
+        at = min(first + 2 * rate, len(heard) - 4 * size)
+        found, _ = best_lag(heard[at:at + 4 * size], track, at - first + offset, rate // 2)
+        print(f"run {run + 1}: " + picture_against_music(taken, (at - found) / rate))
         print(f"run {run + 1}: {len(heard) / rate:.1f} s heard at {rate} Hz, music from {first / rate:.2f} s "
               f"(track {offset / rate:.3f} s, match {match:.2f}); {len(bad)} windows broken, about {covered:.2f} s"
               + (f", at {where} after the start" if bad else ""))
