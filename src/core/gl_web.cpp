@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <numbers>
+#include <string>
 #include <vector>
 
 // From here on the names are WebGL's own.
@@ -137,8 +138,17 @@ constexpr std::size_t stack_depth = 32;
 
 struct State {
     bool ready = false;
-    GLuint program = 0, vao = 0, buffer = 0, image_texture = 0;
-    GLint u_texturing = -1, u_image = -1, u_alpha_func = -1, u_alpha_ref = -1, u_tex = -1, u_image_tex = -1;
+    // The fixed-function program in eight builds, one for each way a fragment gets its colour
+    // (from the vertices or a glDrawPixels image, times unit 0's texture or not) with the alpha
+    // test or without. A software WebGL (SwiftShader) runs both sides of a branch on a uniform,
+    // texture reads included, for every fragment; built apart, a plain shape reads no texture and
+    // a shape without the alpha test has no discard.
+    struct FixedProgram {
+        GLuint program = 0;
+        GLint u_alpha_func = -1, u_alpha_ref = -1, u_tex = -1, u_image_tex = -1, u_image_bias = -1;
+    };
+    std::array<FixedProgram, 8> programs{};  // [image * 4 + texturing * 2 + alpha test]
+    GLuint vao = 0, buffer = 0;
 
     std::vector<Matrix> modelview{identity}, projection{identity};
     GLenum matrix_mode = GL_MODELVIEW;
@@ -168,8 +178,13 @@ struct State {
     bool raster_valid = false;
     std::array<double, 3> raster{0, 0, 0};  // window x, y and normalised-device z
     std::array<float, 2> raster_texcoord{0, 0};
-    std::vector<unsigned char> image_bytes;
-    int image_width = 0, image_height = 0;
+    // glDrawPixels' images, one texture for each format (RGBA, alpha alone), each kept at the
+    // size last handed to it.
+    struct ImageTexture {
+        GLuint name = 0;
+        int width = 0, height = 0;
+    };
+    std::array<ImageTexture, 2> images{};
 };
 
 State gl;
@@ -192,12 +207,13 @@ void main() {
 }
 )";
 
-const char* const fragment_source = R"(#version 300 es
+// Built with ZUNO_IMAGE, ZUNO_TEXTURING and ZUNO_ALPHA_TEST defined as 0 or 1 (see
+// State::FixedProgram).
+const char* const fragment_source = R"(
 precision highp float;
 uniform sampler2D u_tex;
 uniform sampler2D u_image_tex;
-uniform bool u_texturing;
-uniform bool u_image;
+uniform vec3 u_image_bias;
 uniform int u_alpha_func;
 uniform float u_alpha_ref;
 in vec4 v_colour;
@@ -205,8 +221,17 @@ in vec2 v_texcoord;
 in vec2 v_imagecoord;
 out vec4 o_colour;
 void main() {
-    vec4 c = u_image ? texture(u_image_tex, v_imagecoord) : v_colour;
-    if (u_texturing) c *= texture(u_tex, v_texcoord);
+#if ZUNO_IMAGE
+    // An image's colour with the pixel transfer's bias added (alpha alone comes in black).
+    vec4 t = texture(u_image_tex, v_imagecoord);
+    vec4 c = vec4(clamp(t.rgb + u_image_bias, 0.0, 1.0), t.a);
+#else
+    vec4 c = v_colour;
+#endif
+#if ZUNO_TEXTURING
+    c *= texture(u_tex, v_texcoord);
+#endif
+#if ZUNO_ALPHA_TEST
     float a = c.a;
     bool pass = true;
     if (u_alpha_func == 0) pass = false;
@@ -217,6 +242,7 @@ void main() {
     else if (u_alpha_func == 5) pass = a != u_alpha_ref;
     else if (u_alpha_func == 6) pass = a >= u_alpha_ref;
     if (!pass) discard;
+#endif
     o_colour = c;
 }
 )";
@@ -231,30 +257,40 @@ GLuint compile(GLenum stage, const char* source) {
 void make_ready() {
     if (gl.ready) return;
     gl.ready = true;
-    gl.program = glCreateProgram();
     const GLuint vert = compile(GL_VERTEX_SHADER, vertex_source);
-    const GLuint frag = compile(GL_FRAGMENT_SHADER, fragment_source);
-    glAttachShader(gl.program, vert);
-    glAttachShader(gl.program, frag);
-    glLinkProgram(gl.program);
+    for (std::size_t k = 0; k < gl.programs.size(); ++k) {
+        State::FixedProgram& fixed = gl.programs[k];
+        const std::string head = std::string("#version 300 es\n#define ZUNO_IMAGE ") + ((k & 4) != 0 ? "1" : "0") +
+                                 "\n#define ZUNO_TEXTURING " + ((k & 2) != 0 ? "1" : "0") +
+                                 "\n#define ZUNO_ALPHA_TEST " + ((k & 1) != 0 ? "1" : "0") + "\n";
+        const char* sources[2] = {head.c_str(), fragment_source};
+        const GLuint frag = glCreateShader(GL_FRAGMENT_SHADER);
+        glShaderSource(frag, 2, sources, nullptr);
+        glCompileShader(frag);
+        fixed.program = glCreateProgram();
+        glAttachShader(fixed.program, vert);
+        glAttachShader(fixed.program, frag);
+        glLinkProgram(fixed.program);
+        glDeleteShader(frag);
+        fixed.u_alpha_func = glGetUniformLocation(fixed.program, "u_alpha_func");
+        fixed.u_alpha_ref = glGetUniformLocation(fixed.program, "u_alpha_ref");
+        fixed.u_tex = glGetUniformLocation(fixed.program, "u_tex");
+        fixed.u_image_tex = glGetUniformLocation(fixed.program, "u_image_tex");
+        fixed.u_image_bias = glGetUniformLocation(fixed.program, "u_image_bias");
+    }
     glDeleteShader(vert);
-    glDeleteShader(frag);
-    gl.u_texturing = glGetUniformLocation(gl.program, "u_texturing");
-    gl.u_image = glGetUniformLocation(gl.program, "u_image");
-    gl.u_alpha_func = glGetUniformLocation(gl.program, "u_alpha_func");
-    gl.u_alpha_ref = glGetUniformLocation(gl.program, "u_alpha_ref");
-    gl.u_tex = glGetUniformLocation(gl.program, "u_tex");
-    gl.u_image_tex = glGetUniformLocation(gl.program, "u_image_tex");
 
     glGenVertexArrays(1, &gl.vao);
     glGenBuffers(1, &gl.buffer);
-    glGenTextures(1, &gl.image_texture);
     glActiveTexture(GL_TEXTURE0 + image_unit);
-    glBindTexture(GL_TEXTURE_2D, gl.image_texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    for (State::ImageTexture& image : gl.images) {
+        glGenTextures(1, &image.name);
+        glBindTexture(GL_TEXTURE_2D, image.name);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    }
     glActiveTexture(gl.active_unit);
     if (!gl.viewport_known) {
         glGetIntegerv(GL_VIEWPORT, gl.viewport.data());
@@ -267,13 +303,18 @@ void make_ready() {
 void draw_fixed(GLenum primitive, const std::vector<Vertex>& vertices, bool image) {
     if (vertices.empty()) return;
     make_ready();
-    glUseProgram(gl.program);
-    glUniform1i(gl.u_tex, 0);
-    glUniform1i(gl.u_image_tex, image_unit);
-    glUniform1i(gl.u_texturing, gl.texture_2d && gl.unit0_texture != 0 ? 1 : 0);
-    glUniform1i(gl.u_image, image ? 1 : 0);
-    glUniform1i(gl.u_alpha_func, gl.alpha_test ? static_cast<GLint>(gl.alpha_func - GL_NEVER) : 7);
-    glUniform1f(gl.u_alpha_ref, gl.alpha_ref);
+    const bool texturing = gl.texture_2d && gl.unit0_texture != 0;
+    const State::FixedProgram& fixed = gl.programs[(image ? 4 : 0) + (texturing ? 2 : 0) + (gl.alpha_test ? 1 : 0)];
+    glUseProgram(fixed.program);
+    if (texturing) glUniform1i(fixed.u_tex, 0);
+    if (image) {
+        glUniform1i(fixed.u_image_tex, image_unit);
+        glUniform3f(fixed.u_image_bias, gl.bias[0], gl.bias[1], gl.bias[2]);
+    }
+    if (gl.alpha_test) {
+        glUniform1i(fixed.u_alpha_func, static_cast<GLint>(gl.alpha_func - GL_NEVER));
+        glUniform1f(fixed.u_alpha_ref, gl.alpha_ref);
+    }
     glBindVertexArray(gl.vao);
     glBindBuffer(GL_ARRAY_BUFFER, gl.buffer);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(Vertex)), vertices.data(),
@@ -649,47 +690,19 @@ void zuno_web_glDrawPixels(GLsizei width, GLsizei height, GLenum format, GLenum 
     if (!gl.raster_valid || width <= 0 || height <= 0 || pixels == nullptr) return;
     make_ready();
 
-    // The rectangle's rows as RGBA, tightly packed, as the unpack state picks them out of the
-    // source, with the biases added to red, green and blue as the GL's pixel transfer does.
-    const std::size_t in_pixel = format == GL_RGBA ? 4 : 1;
-    const std::size_t row_pixels = static_cast<std::size_t>(gl.row_length > 0 ? gl.row_length : width);
-    const std::size_t align = static_cast<std::size_t>(gl.alignment > 0 ? gl.alignment : 1);
-    const std::size_t stride = (row_pixels * in_pixel + align - 1) / align * align;
-    const std::size_t row_bytes = static_cast<std::size_t>(width) * 4;
-    gl.image_bytes.resize(row_bytes * static_cast<std::size_t>(height));
-    const auto* source = static_cast<const unsigned char*>(pixels) + static_cast<std::size_t>(gl.skip_rows) * stride +
-                         static_cast<std::size_t>(gl.skip_pixels) * in_pixel;
-    const bool biased = gl.bias[0] != 0.0f || gl.bias[1] != 0.0f || gl.bias[2] != 0.0f;
-    for (GLsizei row = 0; row < height; ++row) {
-        unsigned char* to = gl.image_bytes.data() + static_cast<std::size_t>(row) * row_bytes;
-        const unsigned char* from = source + static_cast<std::size_t>(row) * stride;
-        if (format == GL_RGBA && !biased) {
-            std::memcpy(to, from, row_bytes);
-            continue;
-        }
-        for (GLsizei x = 0; x < width; ++x, to += 4) {
-            for (int c = 0; c < 3; ++c) {
-                const float value = (format == GL_RGBA ? from[x * 4 + c] / 255.0f : 0.0f) + gl.bias[c];
-                to[c] = static_cast<unsigned char>(std::lround(std::clamp(value, 0.0f, 1.0f) * 255.0f));
-            }
-            to[3] = format == GL_RGBA ? from[x * 4 + 3] : from[x];
-        }
-    }
-
+    // The rectangle handed to WebGL as it is, in its own format: WebGL 2 picks the rows out of the
+    // source with the same unpack state (the caller's, which WebGL has), and the program adds the
+    // biases to red, green and blue as the GL's pixel transfer does.
+    State::ImageTexture& image = gl.images[format == GL_RGBA ? 0 : 1];
     glActiveTexture(GL_TEXTURE0 + image_unit);
-    for (GLenum name : {GL_UNPACK_ROW_LENGTH, GL_UNPACK_SKIP_PIXELS, GL_UNPACK_SKIP_ROWS}) glPixelStorei(name, 0);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    if (width == gl.image_width && height == gl.image_height) {
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, gl.image_bytes.data());
+    glBindTexture(GL_TEXTURE_2D, image.name);
+    if (width == image.width && height == image.height) {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, format, GL_UNSIGNED_BYTE, pixels);
     } else {
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, gl.image_bytes.data());
-        gl.image_width = width;
-        gl.image_height = height;
+        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), width, height, 0, format, GL_UNSIGNED_BYTE, pixels);
+        image.width = width;
+        image.height = height;
     }
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, gl.row_length);
-    glPixelStorei(GL_UNPACK_SKIP_PIXELS, gl.skip_pixels);
-    glPixelStorei(GL_UNPACK_SKIP_ROWS, gl.skip_rows);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, gl.alignment);
     glActiveTexture(gl.active_unit);
 
     // The rectangle in window pixels from the raster position, one image pixel per window pixel,
