@@ -159,3 +159,35 @@ TEST(ShownTexels, PixelsBeyondTheShownTexelsAreNotDrawn) {
     EXPECT_GT(left, 50000);
     EXPECT_EQ(right, 0);
 }
+
+// Under a scissor already set (a row drawn only around the deck's blue screen), the image is
+// drawn only where both let it, and that scissor is left as it was, box and all.
+TEST(ShownTexels, AScissorAlreadySetStaysAndBoundsTheImage) {
+    Harness& h = started_intro();
+    ASSERT_EQ(h.error, "");
+    glViewport(0, 0, capture_width, capture_height);
+    glDisable(GL_BLEND);
+    glDisable(GL_ALPHA_TEST);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    // The left half of the picture, and only its lower 600 rows.
+    const GLint outer[4] = {0, 0, capture_width / 2, 600};
+    glScissor(outer[0], outer[1], outer[2], outer[3]);
+    glEnable(GL_SCISSOR_TEST);
+    draw_logo_ghost(h.assets.logo_ghost_tex, 1.0);
+    GLint after[4] = {-1, -1, -1, -1};
+    glGetIntegerv(GL_SCISSOR_BOX, after);
+    EXPECT_EQ(glIsEnabled(GL_SCISSOR_TEST), GL_TRUE);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(after[k], outer[k]) << "scissor box value " << k;
+    glDisable(GL_SCISSOR_TEST);
+    const RgbaImage picture = read_back_buffer();
+    long inside = 0, outside = 0;
+    for (int y = 0; y < capture_height; ++y)
+        for (int x = 0; x < capture_width; ++x) {
+            const Rgba p = pixel_at(picture, x, y);
+            if (p.r + p.g + p.b <= 30) continue;
+            ++(x < outer[2] && y < outer[3] ? inside : outside);
+        }
+    EXPECT_GT(inside, 10000) << "the ghost's lower left is drawn";
+    EXPECT_EQ(outside, 0);
+}

@@ -1,5 +1,4 @@
 #include "app/run_loop.hpp"
-#include "app/sound_output.hpp"
 
 #include <cerrno>
 #include <cstring>
@@ -8,6 +7,7 @@
 #include <vector>
 
 #include "app/platform.hpp"
+#include "app/sound_output.hpp"
 #include "app/watchdog.hpp"
 #include "app/window_system.hpp"
 #include "core/report.hpp"
