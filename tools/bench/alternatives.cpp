@@ -158,8 +158,9 @@ void draw_track_imaged_each_frame(const ScrollerTrack& track, TTF_Font* face) {
 // ---- The landscape's opaque shapes --------------------------------------------------------------
 
 // The landscape's shapes around the scrollers, drawn by the scene's own functions: with `opaque`
-// as the scene draws them (draw_opaque), else blended as the lasting switch has it (their colours
-// all have alpha 1, so blending gives back the source colour).
+// as the scene draws them (draw_opaque), else blended and alpha-tested as the lasting switches
+// have it (their colours all have alpha 1, so blending gives back the source colour and every
+// fragment passes the test).
 void draw_landscape_shapes(const BeatState& beat, double field_scroll, bool opaque) {
     auto shapes = [&] {
         draw_landscape_backdrop(beat, field_scroll);
@@ -242,7 +243,8 @@ void measure_alternatives(LoopState& state, const Assets& assets, int samples, i
             }
         }
 
-        // The opaque shapes of the landscape, as drawn (blending off) and blended.
+        // The opaque shapes of the landscape, as drawn (blending and the alpha test off) and with
+        // both on.
         for (int v = 0; v < 2; ++v) {
             glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
             shapes_ms[v].start();
