@@ -370,10 +370,31 @@ TEST(VideoPicture, IsThePictureOfTheFramesTheRightWayUp) {
                 }
         same /= 3.0 * width * height;
         turned /= 3.0 * width * height;
-        // About 1.5 for the encoding's loss; turned over, or in other colours, it is several times more.
-        EXPECT_LT(same, 3.0) << "against the frame turned over: " << turned;
-        EXPECT_GT(turned, 2.0 * same);
+        // The encoding's loss on the landscape at these sizes: 4.9 and 5.5; turned over, 65-66.
+        EXPECT_LT(same, 8.0) << "against the frame turned over: " << turned;
+        EXPECT_GT(turned, 4.0 * same);
     }
+}
+
+// The first frame of a range is the frame a longer range shows at the same moment, the picture
+// a run has there: a frame relies on the GL state the one before it leaves, which start-up does
+// not leave (a range's first frame once came out black but for the logo).
+TEST(CaptureFrames, TheFirstFrameOfARangeIsTheOneARunShowsThere) {
+    const fs::path dir = make_temp_dir("zuno-capture-first");
+    const std::string run = std::string("cd '" ZUNO_SOURCE_DIR "' && SDL_VIDEODRIVER=offscreen '") + ZUNO_CAPTURE + "'";
+    int status = -1;
+    for (const char* from : {"300", "299.96"}) {
+        const fs::path out = dir / from;
+        const std::string said = run_and_read(run + " --frames '" + out.string() + "' --from " + from +
+                                              " --to 300.02 --shrink 5 --quiet 2>&1", status);
+        ASSERT_EQ(status, 0) << said;
+    }
+    const std::string alone = read_bytes(dir / "300" / "frame_010804.png");
+    const std::string after_others = read_bytes(dir / "299.96" / "frame_010804.png");
+    EXPECT_TRUE(fs::exists(dir / "299.96" / "frame_010803.png")) << "the longer range starts a frame earlier";
+    fs::remove_all(dir);
+    ASSERT_FALSE(alone.empty());
+    EXPECT_TRUE(alone == after_others) << "the range's first frame differs from the same frame drawn after another";
 }
 
 // Started in a working directory that has since been deleted (a shell left in a removed folder),

@@ -133,7 +133,13 @@ int capture_sequence(const CaptureOptions& options, LoopState& state, const Asse
     bool ended_early = false;
     long shown_display = -1;  // the display frame drawn last
     RgbaImage shown_image;
-    for (long n = first; n < stop; ++n) {
+    // The frame before the first one drawn whole, as a run has drawn it: a frame relies on the GL
+    // state the one before leaves (texture 0 bound), which start-up does not leave.
+    if (const long first_display = display_frame_at(first, fps, rate); first_display > 0) {
+        ended_early = !skip_frames(state, assets, 0, first_display, rate);
+        shown_display = first_display - 1;
+    }
+    for (long n = first; n < stop && !ended_early; ++n) {
         if (quit_requested()) break;
         bool failed = false;
         {

@@ -11,6 +11,10 @@ reaches the output: a break in what the page feeds is recorded as it is heard. S
 at the same rate: window by window (2048 samples, every 1024), the recording is matched against
 the track around where a clean playback has it. Prints, per run, the windows that do not match
 (correlation under 0.9) and the time they cover, and where they lie after the music's start.
+It also prints where the picture's raw beat 0 lies against music time 0 as heard: the frames
+around the tape screen's changes at raw beats 0.5 and 8.5 (seen in the widths of the images each
+frame hands the GL) bound where the picture's clock has its beat 0, and the output's own time
+stamp puts the recording on the page's clock.
 Run it pinned to fewer cores (taskset -c 0,1) to see what a small machine hears. Not a test: a
 measurement, to be read.
 """
