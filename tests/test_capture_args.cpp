@@ -158,8 +158,6 @@ TEST(CaptureArgs, QualityChoicesAndThePartyPresetAskForWhatTheyPromise) {
     EXPECT_EQ(video_settings(o).crf, 23) << "the default is standard";
 }
 
-// A PNG is written whole or the write fails with the reason: a full device, a pipe that nobody
-// reads (refused at once, not waited on) and a directory all fail; a plain file reads back.
 // x264's look-ahead, which it keeps in memory, follows the frame size: 10 frames at 1080p, more
 // for smaller frames, never more than the preset's own.
 TEST(CaptureArgs, EncoderLookAheadFollowsTheFrameSize) {
@@ -184,6 +182,29 @@ TEST(CaptureArgs, EncoderLookAheadFollowsTheFrameSize) {
     EXPECT_EQ(encoder_lookahead(video_settings(party), 1920, 1080), 10);
 }
 
+// x264's frame threads, each holding frames in memory, follow the frame size too: six at 1080p,
+// more for smaller frames, never more than x264's own 1.5 a core, and always at least one. Its
+// look-ahead threads stay at x264's own for the cores, one for six of its frame threads.
+TEST(CaptureArgs, EncoderThreadsFollowTheFrameSizeAndTheCores) {
+    struct Case {
+        int width, height, cores;
+        int frame, lookahead;
+    };
+    const Case cases[] = {
+        {1920, 1080, 15, 6, 3}, {1920, 1080, 2, 3, 1},   {1920, 1080, 1, 1, 1},  {960, 540, 15, 22, 3},
+        {960, 540, 64, 24, 16}, {480, 270, 4, 6, 1},     {1280, 720, 15, 13, 3}, {1920, 1080, 0, 1, 1},
+        {0, 0, 8, 12, 2},       {1920, 1080, 32, 6, 8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " on " + std::to_string(c.cores));
+        const EncoderThreads threads = encoder_threads(c.width, c.height, c.cores);
+        EXPECT_EQ(threads.frame, c.frame);
+        EXPECT_EQ(threads.lookahead, c.lookahead);
+    }
+}
+
+// A PNG is written whole or the write fails with the reason: a full device, a pipe that nobody
+// reads (refused at once, not waited on) and a directory all fail; a plain file reads back.
 TEST(WritePng, SucceedsOnlyWhenTheFileIsWrittenWhole) {
     RgbaImage image{3, 2, std::vector<std::uint8_t>(3 * 2 * 4, 0)};
     image.pixels[0] = 255;  // bottom-left red

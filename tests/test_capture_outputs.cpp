@@ -148,7 +148,8 @@ std::vector<std::string> script(const std::string& body) { return {"sh", "-c", b
 std::vector<std::uint8_t> frame_bytes(std::size_t size) { return std::vector<std::uint8_t>(size, 7); }
 
 // An encoder that reads its frames, reports them and exits 0: every byte arrives, its report's
-// output time is followed (never backwards), and its exit is collected.
+// output time is followed (never backwards), and its exit is collected. The variables given for
+// its environment reach it, where this process does not set them already.
 TEST(Encoder, FeedsAWillingEncoderAndCollectsItsExit) {
     const fs::path dir = make_temp_dir("zuno-capture-outputs");
     const fs::path got = dir / "got";
@@ -158,8 +159,8 @@ TEST(Encoder, FeedsAWillingEncoderAndCollectsItsExit) {
     ASSERT_TRUE(start_encoder(encoder,
                               script("head -c 3000000 > '" + got.string() +
                                      "'; printf 'frame=9\\nout_time_us=100000\\nout_time_us=66666\\nprogress=end\\n' >&3; "
-                                     "echo 'all done' >&2"),
-                              "", error))
+                                     "[ \"$PATH\" != /nowhere ] && echo \"all done, given $ZUNO_TEST_GIVEN\" >&2"),
+                              {"ZUNO_TEST_GIVEN=yes", "PATH=/nowhere"}, "", error))
         << error;
     const std::vector<std::uint8_t> frame = frame_bytes(1000000);
     for (int i = 0; i < 3; ++i) {
@@ -171,7 +172,7 @@ TEST(Encoder, FeedsAWillingEncoderAndCollectsItsExit) {
     EXPECT_TRUE(exit.exited);
     EXPECT_EQ(exit.status, 0);
     EXPECT_EQ(encoder.muxed_us, 100000);
-    EXPECT_EQ(last_encoder_line(encoder), "all done");
+    EXPECT_EQ(last_encoder_line(encoder), "all done, given yes");
     EXPECT_GE(ticks, 1);
     EXPECT_EQ(fs::file_size(got), 3000000u);
     fs::remove_all(dir);
@@ -184,7 +185,7 @@ TEST(Encoder, GivesUpOnAnEncoderThatStopsReadingOrNeverExits) {
     std::string error;
     {
         Encoder encoder;
-        ASSERT_TRUE(start_encoder(encoder, script("exec sleep 600"), "", error)) << error;
+        ASSERT_TRUE(start_encoder(encoder, script("exec sleep 600"), {}, "", error)) << error;
         EXPECT_EQ(write_to_encoder(encoder, frame.data(), frame.size(), 500), EncoderWait::stalled);
         const EncoderExit exit = stop_encoder(encoder);
         EXPECT_FALSE(exit.exited);
@@ -193,7 +194,7 @@ TEST(Encoder, GivesUpOnAnEncoderThatStopsReadingOrNeverExits) {
     }
     {
         Encoder encoder;
-        ASSERT_TRUE(start_encoder(encoder, script("cat > /dev/null; exec sleep 600"), "", error)) << error;
+        ASSERT_TRUE(start_encoder(encoder, script("cat > /dev/null; exec sleep 600"), {}, "", error)) << error;
         EXPECT_EQ(write_to_encoder(encoder, frame.data(), frame.size(), 30000), EncoderWait::done);
         EXPECT_EQ(finish_encoder(encoder, 500, {}).wait, EncoderWait::stalled);
         EXPECT_GT(encoder.process, 0) << "still running, to be stopped";
@@ -201,7 +202,7 @@ TEST(Encoder, GivesUpOnAnEncoderThatStopsReadingOrNeverExits) {
     }
     {
         Encoder encoder;
-        ASSERT_TRUE(start_encoder(encoder, script("echo 'Unknown encoder' >&2; exit 3"), "", error)) << error;
+        ASSERT_TRUE(start_encoder(encoder, script("echo 'Unknown encoder' >&2; exit 3"), {}, "", error)) << error;
         EXPECT_EQ(write_to_encoder(encoder, frame.data(), frame.size(), 30000), EncoderWait::stopped);
         const EncoderExit exit = stop_encoder(encoder);
         EXPECT_TRUE(exit.exited);
@@ -221,7 +222,7 @@ TEST(Encoder, WaitsForAnEncoderWhoseFileKeepsGrowing) {
     ASSERT_TRUE(start_encoder(encoder,
                               script("cat > /dev/null; i=0; while [ $i -lt 20 ]; do echo x >> '" + out.string() +
                                      "'; sleep 0.25; i=$((i+1)); done"),
-                              out.string(), error))
+                              {}, out.string(), error))
         << error;
     const EncoderExit exit = finish_encoder(encoder, 3000, {});
     EXPECT_EQ(exit.wait, EncoderWait::done);

@@ -87,8 +87,9 @@ int capture_sequence(const CaptureOptions& options, LoopState& state, const Asse
         std::string error;
         const double start_s = frame_millis(first, fps) / 1000.0;
         const double duration_s = static_cast<double>(stop - first) / fps;
-        if (!start_encoder(encoder, encoder_args(options, output.temp, width, height, start_s, duration_s),
-                           output.temp, error))
+        const EncoderThreads threads = encoder_threads(width, height, usable_cores());
+        if (!start_encoder(encoder, encoder_args(options, output.temp, width, height, threads, start_s, duration_s),
+                           encoder_environment(threads), output.temp, error))
             return fail(error);
     }
 

@@ -182,9 +182,22 @@ VideoSettings video_settings(const CaptureOptions& options) {
     return {"medium", 23, nullptr, nullptr, nullptr, nullptr, nullptr, "192k", 40};
 }
 
+namespace {
+
+// How many frames of this size take the memory of one 1080p frame.
+double frames_of_1080p(int width, int height) {
+    return 1920.0 * 1080.0 / std::max(1.0, static_cast<double>(width) * height);
+}
+
+}  // namespace
+
 int encoder_lookahead(const VideoSettings& video, int width, int height) {
-    const double frames_of_1080p = 1920.0 * 1080.0 / std::max(1.0, static_cast<double>(width) * height);
-    return std::clamp(static_cast<int>(10.0 * frames_of_1080p), 1, std::max(1, video.lookahead));
+    return std::clamp(static_cast<int>(10.0 * frames_of_1080p(width, height)), 1, std::max(1, video.lookahead));
+}
+
+EncoderThreads encoder_threads(int width, int height, int cores) {
+    const int x264_own = std::max(1, cores * 3 / 2);
+    return {std::clamp(static_cast<int>(6.0 * frames_of_1080p(width, height)), 1, x264_own), std::max(1, x264_own / 6)};
 }
 
 std::string capture_usage() {

@@ -33,9 +33,21 @@ struct VideoSettings {
 // x264's look-ahead for a frame size, in frames. x264 keeps every frame it looks ahead in memory:
 // at the preset's own (40 frames at medium) a 1080p capture on 15 cores took 1.1 GB in ffmpeg.
 // This holds what 10 frames hold at 1080p, and never more than the preset's: measured at 1080p as
-// fast as the preset's, at 0.1 dB less PSNR. (Fewer threads than x264's own 1.5 a core would save
-// more, but slow the capture down where the scenes render fast.)
+// fast as the preset's, at 0.1 dB less PSNR.
 int encoder_lookahead(const VideoSettings& video, int width, int height);
+
+// x264's threads for a frame size on `cores`.
+// - Frame threads: each holds a frame it encodes and the frame it rebuilds from it, about 25 MB at
+//   1080p, so x264's own 1.5 a core (22 on 15 cores) took ffmpeg to 900 MB. Six at 1080p, more for
+//   smaller frames, never more than x264's own: whole 1080p captures on 15 cores ran as fast, the
+//   GL's threads sharing the cores, at 0.1 dB more PSNR.
+// - Look-ahead threads: as many as x264 gives its own frame threads at the medium and slow presets
+//   (one for six). It would give six frame threads one, and --party then ran 7% slower.
+struct EncoderThreads {
+    int frame = 1;
+    int lookahead = 1;
+};
+EncoderThreads encoder_threads(int width, int height, int cores);
 
 // Party video rules as organisers commonly state them: 30 frames per second, H.264 Main profile
 // at level 4.1 or lower, at least 6 Mb/s at 1080p, AAC at 128 kb/s or more.

@@ -37,15 +37,19 @@ struct EncoderExit {
     int signal = 0;       // the signal that ended it otherwise
 };
 
+// The cores this process may run on (its CPU affinity, as x264 counts them for its own threads).
+int usable_cores();
+
 // Empty when --mp4 can work here (ffmpeg and ffprobe on PATH), else the line that says why not.
 std::string encoder_missing();
 
-// Starts args[0] (ffmpeg) with args; false and the reason when it cannot be started. `watched`
+// Starts args[0] (ffmpeg) with args, and with each of `env` ("NAME=value") whose name this process
+// does not set added to its environment; false and the reason when it cannot be started. `watched`
 // is the file it will write. Its descriptor 3 is a pipe read as its progress report: give it
 // "-progress pipe:3" to have `muxed_us` and `taken` follow its work (frames encoded and written,
 // and frames taken in: an encoder holds dozens of frames between the two while it looks ahead).
-bool start_encoder(Encoder& encoder, const std::vector<std::string>& args, const std::string& watched,
-                   std::string& error);
+bool start_encoder(Encoder& encoder, const std::vector<std::string>& args, const std::vector<std::string>& env,
+                   const std::string& watched, std::string& error);
 
 // Writes all of the bytes. Gives up when ffmpeg takes no byte for `timeout_ms`, when it closes
 // its input, or on a quit request.

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sched.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -121,11 +122,22 @@ bool make_pipe(int ends[2], std::string& error) {
     return true;
 }
 
+// This process's environment, with each of `extra` ("NAME=value") added whose name it does not set.
+std::vector<char*> environment_with(const std::vector<std::string>& extra) {
+    std::vector<char*> env;
+    for (char** e = environ; *e != nullptr; ++e) env.push_back(*e);
+    for (const std::string& line : extra) {
+        if (std::getenv(line.substr(0, line.find('=')).c_str()) == nullptr) env.push_back(const_cast<char*>(line.c_str()));
+    }
+    env.push_back(nullptr);
+    return env;
+}
+
 // Starts args in a process group of its own (a Ctrl+C at the terminal reaches this program, which
 // then ends the child itself), with the given descriptors as its standard streams and, unless
-// -1, `report` as its descriptor 3.
+// -1, `report` as its descriptor 3; `extra_env` is added to its environment.
 bool spawn(const std::vector<std::string>& args, int in, int out, int err, int report, pid_t& pid,
-           std::string& error) {
+           std::string& error, const std::vector<std::string>& extra_env = {}) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, in, 0);
@@ -139,7 +151,8 @@ bool spawn(const std::vector<std::string>& args, int in, int out, int err, int r
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    const int rc = ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+    std::vector<char*> env = environment_with(extra_env);
+    const int rc = ::posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), env.data());
     posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     if (rc == 0) return true;
@@ -186,6 +199,13 @@ FileMark mark_of(const std::string& path) {
 
 }  // namespace
 
+int usable_cores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return std::max(1, static_cast<int>(::sysconf(_SC_NPROCESSORS_ONLN)));
+}
+
 std::string encoder_missing() {
     for (const char* tool : {"ffmpeg", "ffprobe"}) {
         if (!on_path(tool))
@@ -196,8 +216,8 @@ std::string encoder_missing() {
     return {};
 }
 
-bool start_encoder(Encoder& encoder, const std::vector<std::string>& args, const std::string& watched,
-                   std::string& error) {
+bool start_encoder(Encoder& encoder, const std::vector<std::string>& args, const std::vector<std::string>& env,
+                   const std::string& watched, std::string& error) {
     int input[2] = {-1, -1};
     int messages[2] = {-1, -1};
     int report[2] = {-1, -1};
@@ -214,7 +234,7 @@ bool start_encoder(Encoder& encoder, const std::vector<std::string>& args, const
     // Its standard output is not used: the null device, or its standard error where that fails.
     int null_out = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     const bool started =
-        spawn(args, input[0], null_out >= 0 ? null_out : messages[1], messages[1], report[1], pid, error);
+        spawn(args, input[0], null_out >= 0 ? null_out : messages[1], messages[1], report[1], pid, error, env);
     close_fd(null_out);
     close_fd(input[0]);
     close_fd(messages[1]);

@@ -1,6 +1,7 @@
 #include "encoder.hpp"
 
 #include <io.h>
+#include <windows.h>
 
 // The Windows build writes stills and PNG frames; feeding ffmpeg through a pipe is left to the
 // Linux build, so --mp4 stops before start-up with a line saying what to do instead.
@@ -9,7 +10,14 @@ std::string encoder_missing() {
            "encode the frames";
 }
 
-bool start_encoder(Encoder&, const std::vector<std::string>&, const std::string&, std::string& error) {
+int usable_cores() {
+    SYSTEM_INFO info;
+    GetSystemInfo(&info);
+    return info.dwNumberOfProcessors > 0 ? static_cast<int>(info.dwNumberOfProcessors) : 1;
+}
+
+bool start_encoder(Encoder&, const std::vector<std::string>&, const std::vector<std::string>&, const std::string&,
+                   std::string& error) {
     error = encoder_missing();
     return false;
 }

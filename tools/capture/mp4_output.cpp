@@ -7,7 +7,7 @@
 #include "core/report.hpp"
 
 std::vector<std::string> encoder_args(const CaptureOptions& options, const std::string& temp, int width, int height,
-                                      double audio_start_s, double duration_s) {
+                                      const EncoderThreads& threads, double audio_start_s, double duration_s) {
     // Two frames queued at its input, as the capture queues them on its side, rather than eight.
     std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostats", "-nostdin", "-y",
                                      "-thread_queue_size", "2", "-f", "rawvideo", "-pixel_format", "rgba",
@@ -33,7 +33,9 @@ std::vector<std::string> encoder_args(const CaptureOptions& options, const std::
     // GL rows come bottom-up; H.264 in 4:2:0 wants even sizes.
     args.insert(args.end(), {"-vf", "vflip,crop=trunc(iw/2)*2:trunc(ih/2)*2", "-c:v", "libx264", "-preset",
                              video.preset, "-pix_fmt", "yuv420p"});
-    args.insert(args.end(), {"-rc-lookahead", std::to_string(encoder_lookahead(video, width, height))});
+    args.insert(args.end(), {"-rc-lookahead", std::to_string(encoder_lookahead(video, width, height)), "-threads",
+                             std::to_string(threads.frame), "-x264-params",
+                             "lookahead-threads=" + std::to_string(threads.lookahead)});
     if (video.crf > 0) args.insert(args.end(), {"-crf", std::to_string(video.crf)});
     if (video.bit_rate != nullptr) args.insert(args.end(), {"-b:v", video.bit_rate});
     if (video.max_rate != nullptr) args.insert(args.end(), {"-maxrate", video.max_rate, "-bufsize", video.buffer});
@@ -44,6 +46,16 @@ std::vector<std::string> encoder_args(const CaptureOptions& options, const std::
     // "file:" keeps a name that starts with "-" or looks like a URL a plain file.
     args.insert(args.end(), {"-movflags", "+faststart", "-f", "mp4", "file:" + temp});
     return args;
+}
+
+std::vector<std::string> encoder_environment(const EncoderThreads& threads) {
+    // glibc's malloc raises its threshold for mapping a block on its own to the largest block
+    // freed, so ffmpeg's 8 MB input frames come to be kept in its heaps once freed: 60-80 MB more
+    // at 1080p. A fixed threshold (mallopt(3)) has each one mapped and handed back, at the cost of
+    // faulting its pages in each time: a few per cent of the run where the cores are all busy, as
+    // on 2, where x264's 3 threads leave room enough without it.
+    if (threads.frame <= 3) return {};
+    return {"MALLOC_MMAP_THRESHOLD_=131072"};
 }
 
 std::string encoder_failure(Encoder& encoder, EncoderWait wait, int timeout_s) {

@@ -9,9 +9,12 @@
 
 // ffmpeg's arguments for a video of `width` x `height` written to `temp`: raw RGBA frames on its
 // standard input, and the soundtrack (options.audio) from `audio_start_s`, `duration_s` long and
-// padded with silence where the music has none.
+// padded with silence where the music has none; x264 runs `threads` (encoder_threads).
 std::vector<std::string> encoder_args(const CaptureOptions& options, const std::string& temp, int width, int height,
-                                      double audio_start_s, double duration_s);
+                                      const EncoderThreads& threads, double audio_start_s, double duration_s);
+
+// What ffmpeg's environment needs besides this process's, for x264 running `threads`.
+std::vector<std::string> encoder_environment(const EncoderThreads& threads);
 
 // The line for an encoder that stopped taking frames (stopped or stalled, as `wait` says).
 std::string encoder_failure(Encoder& encoder, EncoderWait wait, int timeout_s);
