@@ -35,13 +35,23 @@ void draw_landscape(const SceneFrame& frame) {
 }
 
 void draw_landscape_backdrop(const BeatState& beat, double field_scroll) {
+    draw_landscape_floor(beat, field_scroll);
+    draw_landscape_sky();
+    glPushMatrix();
+    draw_mountains_back();
+    glPopMatrix();
+}
+
+void draw_landscape_floor(const BeatState& beat, double field_scroll) {
     glPushMatrix();
     glColor3d(0.87, 0 + beat.flash_beat, 0.87);
     glRotated(100.0, 200.0, 0.0, 0.0);  // tips the floor's y axis towards the viewer
     glTranslated(-40.0, field_scroll, 0.0);
     draw_floor();
     glPopMatrix();
+}
 
+void draw_landscape_sky() {
     glPushMatrix();
     draw_sunset();
     glBegin(GL_LINES);
@@ -49,10 +59,6 @@ void draw_landscape_backdrop(const BeatState& beat, double field_scroll) {
     glVertex3d(3.7, 0.4, 0.0);
     glVertex3d(-3.7, 0.4, 0.0);
     glEnd();
-    glPopMatrix();
-
-    glPushMatrix();
-    draw_mountains_back();
     glPopMatrix();
 }
 

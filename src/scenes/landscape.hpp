@@ -15,6 +15,8 @@ void draw_landscape_logo_image(const TextureInfo& logo);
 // What the scrollers stand in front of: the floor in the pulse colour, the sky with the horizon
 // line, the rear mountains.
 void draw_landscape_backdrop(const BeatState& beat, double field_scroll);
+void draw_landscape_floor(const BeatState& beat, double field_scroll);
+void draw_landscape_sky();
 
 struct SceneFrame;
 // The landscape row: the backdrop, both scroller tracks, the front mountains, the logo.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <iostream>
 #include <vector>
 
@@ -203,6 +204,21 @@ void measure_alternatives(LoopState& state, const Assets& assets, int samples, i
     bool track_same = true;
     Timing shapes_ms[2];
     bool shapes_same = true;
+    // The landscape's parts, each drawn alone as the landscape draws it: where its cost goes.
+    const std::pair<const char*, std::function<void(const BeatState&)>> parts[] = {
+        {"floor", [&](const BeatState& b) { draw_opaque([&] { draw_landscape_floor(b, state.field_scroll); }); }},
+        {"sky", [](const BeatState&) { draw_opaque([] { draw_landscape_sky(); }); }},
+        {"mountains_back", [](const BeatState&) { draw_opaque([] { draw_mountains_back(); }); }},
+        {"scrollers",
+         [&](const BeatState&) {
+             draw_scroller_track(state.scroll_lower, assets.text.lower);
+             draw_scroller_track(state.scroll_upper, assets.text.upper);
+         }},
+        {"mountains_front", [](const BeatState&) { draw_opaque([] { draw_mountains_front(); }); }},
+        {"logo_outline", [](const BeatState& b) { draw_opaque([&] { draw_landscape_logo_outline(b.flash_beat); }); }},
+        {"logo_image", [&](const BeatState&) { draw_landscape_logo_image(assets.logo_tex); }},
+    };
+    std::vector<Timing> part_ms(std::size(parts));
 
     for (int k = 0; k < samples; ++k) {
         const long n = first + k;
@@ -255,6 +271,13 @@ void measure_alternatives(LoopState& state, const Assets& assets, int samples, i
                 if (v == 1) shapes_same = same_frame(reference, candidate);
             }
         }
+
+        for (std::size_t i = 0; i < std::size(parts); ++i) {
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            part_ms[i].start();
+            parts[i].second(beat);
+            part_ms[i].stop();
+        }
     }
 
     auto verdict = [](bool same) { return same ? "identical" : "DIFFERENT"; };
@@ -265,4 +288,5 @@ void measure_alternatives(LoopState& state, const Assets& assets, int samples, i
     report("scrollers.imaged_each_frame", track_ms[1], verdict(track_same));
     report("shapes.as_is", shapes_ms[0], nullptr);
     report("shapes.blended", shapes_ms[1], verdict(shapes_same));
+    for (std::size_t i = 0; i < std::size(parts); ++i) report(std::string("part.") + parts[i].first, part_ms[i], nullptr);
 }

@@ -64,7 +64,8 @@ Usage: zuno-bench [--quick] [--samples N] [--startup-runs N]
   --samples N        frames sampled per section (default 60; the flash has its own 72)
   --startup-runs N   start-ups timed, each in a new process (default 5)
   --alternatives     instead: times cheaper ways to draw the landscape's tape pass, scrollers
-                     and shapes, and checks that each gives the same pixels as the intro
+                     and shapes, and checks that each gives the same pixels as the intro; then
+                     times each of the landscape's parts drawn alone
   --help             this text
   --version          the tool's name and version
 
