@@ -2,7 +2,6 @@
 // the next one starts.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -302,84 +301,6 @@ TEST(Scroller, UpperTrackRunsTwoMessagesOfSpacesAndShowsNothing) {
             int lit = 0;
             for (std::size_t i = 0; i < screen.pixels.size(); i += 4) lit += screen.pixels[i] != 0;
             EXPECT_EQ(lit, 0);
-        }
-    }
-}
-
-// Under a scissor box (the landscape is drawn a box at a time beneath the deck's blue screen) a
-// track hands the GL only what can reach the box, and the box gets the pixels of the track drawn
-// whole: in the cover's bands and one-pixel columns, and in single columns and rows at the edges
-// of the lit text (the image is cut at a box's right edge). A box far from the text gets no block
-// at all. Both ways up: in a target drawn upside down
-// the pixel zoom turns the rows down from the raster position.
-TEST(Scroller, UnderAScissorDrawsThePixelsOfTheWholeTrackInTheBox) {
-    Harness& h = started_intro();
-    ASSERT_EQ(h.error, "");
-    landscape_switches_on();
-    struct Box {
-        int x, y, w, h;
-    };
-    for (bool upside_down : {false, true}) {
-        for (ScrollerTrack track : {make_lower_track(), make_upper_track()}) {
-            // From the first letter on: the message runs on past the right edge.
-            track.offset = text_width(std::string(leading_spaces((*track.messages)[0]), ' '));
-            const bool lower = track.messages == &scroll_text;
-            glMatrixMode(GL_PROJECTION);
-            glPushMatrix();
-            if (upside_down) glScaled(1.0, -1.0, 1.0);
-            glMatrixMode(GL_MODELVIEW);
-            glPixelZoom(1.0f, upside_down ? -1.0f : 1.0f);
-            clear_black();
-            draw_scroller_track(track, images_of(track));
-            const RgbaImage whole = read_back_buffer();
-            Box lit{1920, 1080, -1, -1};  // as x0, y0, x1, y1 of the white pixels
-            for (int py = 0; py < 1080; ++py)
-                for (int px = 0; px < 1920; ++px)
-                    if (is_white(pixel_at(whole, px, py)))
-                        lit = {std::min(lit.x, px), std::min(lit.y, py), std::max(lit.w, px), std::max(lit.h, py)};
-            ASSERT_GE(lit.w, 1800) << "the text runs across the window";
-            // The rows far below the text, the right way up; mirrored upside down.
-            const int far_rows = lower ? 300 : 700;
-            const Box boxes[] = {
-                {0, 1062, 1920, 18},    {0, 0, 1920, 18},      {0, 18, 1, 1044}, {1919, 18, 1, 1044},
-                {lit.x, 0, 1, 1080},    {lit.w, 0, 1, 1080},   {0, lit.y, 1920, 1}, {0, lit.h, 1920, 1},
-                {lit.w - 40, lit.y, 41, lit.h - lit.y + 1}, {0, upside_down ? 1080 - far_rows : 0, 1920, far_rows},
-            };
-            for (const Box& b : boxes) {
-                SCOPED_TRACE(std::string(lower ? "lower" : "upper") + (upside_down ? ", upside down" : "") + ", box at " +
-                             std::to_string(b.x) + "," + std::to_string(b.y) + " " + std::to_string(b.w) + "x" +
-                             std::to_string(b.h));
-                clear_black();
-                glScissor(b.x, b.y, b.w, b.h);
-                glEnable(GL_SCISSOR_TEST);
-                const int blocks = pixel_blocks_drawn([&] { draw_scroller_track(track, images_of(track)); });
-                draw_scroller_track(track, images_of(track));
-                glDisable(GL_SCISSOR_TEST);
-                const RgbaImage boxed = read_back_buffer();
-                int wrong = 0, white = 0;
-                for (int py = 0; py < 1080; ++py)
-                    for (int px = 0; px < 1920; ++px) {
-                        const bool inside = px >= b.x && px < b.x + b.w && py >= b.y && py < b.y + b.h;
-                        const Rgba want = inside ? pixel_at(whole, px, py) : Rgba{0, 0, 0, 255};
-                        const Rgba got = pixel_at(boxed, px, py);
-                        wrong += got.r != want.r || got.g != want.g || got.b != want.b;
-                        white += is_white(got);
-                    }
-                EXPECT_EQ(wrong, 0);
-                // A box across the lit rows needs the block; one 200 rows away from them does not.
-                if (b.y <= lit.h && b.y + b.h > lit.y) {
-                    EXPECT_EQ(blocks, 1);
-                } else if (b.y > lit.h + 200 || b.y + b.h < lit.y - 200) {
-                    EXPECT_EQ(blocks, 0) << "a box far from the text";
-                }
-                if (b.x == lit.x || b.x == lit.w || b.y == lit.y || b.y == lit.h) {
-                    EXPECT_GT(white, 0);
-                }
-            }
-            glMatrixMode(GL_PROJECTION);
-            glPopMatrix();
-            glMatrixMode(GL_MODELVIEW);
-            glPixelZoom(1.0f, 1.0f);
         }
     }
 }

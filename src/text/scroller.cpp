@@ -1,11 +1,9 @@
 #include "text/scroller.hpp"
 
 #include <algorithm>
-#include <cmath>
 
 #include "core/beat_clock.hpp"
 #include "core/gl.hpp"
-#include "geometry/window_box.hpp"
 #include "text/text_image.hpp"
 
 namespace {
@@ -16,26 +14,6 @@ std::string lead(int spaces, const char* text) { return std::string(static_cast<
 // The picture is this wide; a valid raster position lies inside it, so image columns past this
 // many land beyond its right edge and the GL would only clip them.
 constexpr int window_width = capture_width;
-
-// Under a scissor (the rows beneath the deck's blue screen are drawn a box at a time) the image is
-// cut to what can reach the box: the columns past its right edge (which the GL would only scissor
-// away), or all of it when it lies wholly beside, above or below the box, its rows running either
-// way from the raster position (the pixel zoom turns them down in a target drawn upside down).
-// Each edge kept has a pixel to spare, so the pixels drawn are the same.
-void within_scissor(double posx, double posz, int& columns, int rows) {
-    const ScissorState scissor = current_scissor();
-    if (!scissor.on || posz != 0.0) return;
-    WindowBox at;
-    bool upright = false;
-    if (!project_rectangle(posx, 0.04, posx, 0.04, at, upright)) return;
-    const double x0 = scissor.box[0], y0 = scissor.box[1];
-    const double x1 = x0 + scissor.box[2], y1 = y0 + scissor.box[3];
-    if (at.x0 + columns < x0 - 1.0 || at.y0 + rows < y0 - 1.0 || at.y0 - rows > y1 + 1.0) {
-        columns = 0;
-        return;
-    }
-    columns = static_cast<int>(std::clamp(std::ceil(x1 - at.x0) + 1.0, 0.0, static_cast<double>(columns)));
-}
 
 }  // namespace
 
@@ -94,9 +72,8 @@ int draw_scroller(double posx, double posy, double posz, const CoverageImage& te
     // straight out of the kept image: the GL skips the cut columns and rows itself.
     const int first_column = std::max(scroll_value, 0);
     const int top_rows_cut = std::clamp(static_cast<int>(posy), 0, text.height);
-    int columns = std::min(text.width - first_column, window_width);
+    const int columns = std::min(text.width - first_column, window_width);
     const int rows = text.height - top_rows_cut;  // rows run bottom-up: the top ones are the last
-    within_scissor(posx, posz, columns, rows);
     if (columns > 0 && rows > 0) {
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glPixelStorei(GL_UNPACK_ROW_LENGTH, text.width);
