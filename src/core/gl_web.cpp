@@ -43,6 +43,8 @@
 #undef glAlphaFunc
 #undef glLineWidth
 #undef glViewport
+#undef glScissor
+#undef glGetIntegerv
 #undef glRasterPos3d
 #undef glDrawPixels
 #undef glPixelStorei
@@ -167,6 +169,8 @@ struct State {
     float line_width = 1.0f;
     std::array<GLint, 4> viewport{0, 0, 0, 0};
     bool viewport_known = false;
+    std::array<GLint, 4> scissor{0, 0, 0, 0};
+    bool scissor_known = false;
 
     GLenum active_unit = GL_TEXTURE0;
     GLuint unit0_texture = 0;
@@ -646,6 +650,28 @@ void zuno_web_glViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
     gl.viewport = {x, y, width, height};
     gl.viewport_known = true;
     glViewport(x, y, width, height);
+}
+
+void zuno_web_glScissor(GLint x, GLint y, GLsizei width, GLsizei height) {
+    gl.scissor = {x, y, width, height};
+    gl.scissor_known = true;
+    glScissor(x, y, width, height);
+}
+
+void zuno_web_glGetIntegerv(GLenum name, GLint* values) {
+    // WebGL answers these only after the GPU process has done every command before the question,
+    // which holds the page's thread for part of every frame: they are kept here as they are set.
+    std::array<GLint, 4>* kept = name == GL_VIEWPORT ? &gl.viewport : name == GL_SCISSOR_BOX ? &gl.scissor : nullptr;
+    bool* known = name == GL_VIEWPORT ? &gl.viewport_known : &gl.scissor_known;
+    if (kept == nullptr) {
+        glGetIntegerv(name, values);
+        return;
+    }
+    if (!*known) {
+        glGetIntegerv(name, kept->data());
+        *known = true;
+    }
+    std::copy(kept->begin(), kept->end(), values);
 }
 
 void zuno_web_glRasterPos3d(GLdouble x, GLdouble y, GLdouble z) {

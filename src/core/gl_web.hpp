@@ -51,6 +51,8 @@ GLboolean zuno_web_glIsEnabled(GLenum cap);
 void zuno_web_glAlphaFunc(GLenum func, GLclampf ref);
 void zuno_web_glLineWidth(GLfloat width);
 void zuno_web_glViewport(GLint x, GLint y, GLsizei width, GLsizei height);
+void zuno_web_glScissor(GLint x, GLint y, GLsizei width, GLsizei height);
+void zuno_web_glGetIntegerv(GLenum name, GLint* values);
 void zuno_web_glRasterPos3d(GLdouble x, GLdouble y, GLdouble z);
 void zuno_web_glDrawPixels(GLsizei width, GLsizei height, GLenum format, GLenum type, const void* pixels);
 void zuno_web_glPixelStorei(GLenum name, GLint value);
@@ -85,6 +87,8 @@ const GLubyte* zuno_web_gluErrorString(GLenum error);
 #define glAlphaFunc zuno_web_glAlphaFunc
 #define glLineWidth zuno_web_glLineWidth
 #define glViewport zuno_web_glViewport
+#define glScissor zuno_web_glScissor
+#define glGetIntegerv zuno_web_glGetIntegerv
 #define glRasterPos3d zuno_web_glRasterPos3d
 #define glDrawPixels zuno_web_glDrawPixels
 #define glPixelStorei zuno_web_glPixelStorei
